@@ -1,0 +1,30 @@
+#pragma once
+
+// The two probes behind the mirror addresses.
+
+#include "platform/text.h"
+
+namespace kestrane {
+
+// The Location header of the response to one GET of `url`, redirects not
+// followed; empty when there is none or the request failed. `url` is the
+// caller's variable: without "http" in front (in any letter case) it comes
+// back with "http://" prepended.
+Text GetRedirectTarget(Text& url);
+
+// The server name and object path the status probe uses for a URL.
+struct ProbeTarget {
+    Text serverName;
+    Text objectPath;
+};
+
+// Splits `url` with the host pattern: the last match m of
+// (http://)[\w\.]+[^/]; the server name is m without "http://", the object
+// path is `url` without as many leading bytes as m is long.
+ProbeTarget SplitProbeUrl(const Text& url);
+
+// True when the server of `url`, asked on port 80 over HTTP/1.1 for the same
+// path, answers with the status text "Bad Request" exactly.
+bool IsBadRequestHost(const Text& url);
+
+}  // namespace kestrane
