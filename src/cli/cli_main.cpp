@@ -1,25 +1,42 @@
 // kestrane-cli: the window's parse for scripts, terminals and download
-// managers. Each address is parsed by the same parse command on one
-// in-memory window; the seven outputs are printed in UTF-8.
+// managers. Each address is parsed by the same parse command on an in-memory
+// window, up to --jobs of them at once, each worker with a window of its own;
+// the seven outputs are printed in UTF-8, in input order.
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/aria2_rpc.h"
 #include "cli/cli_options.h"
+#include "cli/ordered_batch.h"
 #include "cli/output_format.h"
 #include "cli/parse_result.h"
+#include "cli/pasted_address.h"
+#include "cli/terminal_text.h"
 #include "http/cookie_store.h"
+#include "kestrane/version.h"
 #include "platform/automation/component_library.h"
+#include "platform/curl_session.h"
 #include "platform/runtime_error.h"
 
 namespace {
 
 using namespace kestrane;
+
+enum ExitStatus : int {
+    kAllLinked = 0,
+    kSkipped = 1,
+    kWrongUsage = 2,
+    kSomeWithoutLink = 3,
+    kAria2Failed = 4,
+};
 
 std::string TrimWhite(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n\v\f");
@@ -27,28 +44,18 @@ std::string TrimWhite(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
-// A form of `s` that is safe to show on a terminal.
-std::string Printable(const std::string& s) {
-    std::string out;
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || b >= 0x80) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", b);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+void Report(const std::string& subject, const std::string& message) {
+    std::fprintf(stderr, "kestrane-cli: %s: %s\n", TerminalSafe(subject).c_str(), TerminalSafe(message).c_str());
 }
 
+// A "[3/10] <address>" line on standard error, kept up to date while a batch
+// runs; only on a terminal that can take it.
 class ProgressLine {
 public:
     ProgressLine(bool enabled, std::size_t total) : m_enabled(enabled), m_total(total) {}
     void Show(std::size_t index, const std::string& address) {
         if (!m_enabled) return;
-        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, m_total, Printable(address).c_str());
+        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, m_total, TerminalSafe(address).c_str());
         std::fflush(stderr);
     }
     void Clear() {
@@ -62,61 +69,126 @@ private:
     std::size_t m_total;
 };
 
+bool TerminalTakesProgress() {
+    if (!isatty(STDERR_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+// One address of the batch: the text as given, what was found in it, and the
+// parse once a worker has done it.
+struct BatchEntry {
+    std::string given;
+    PastedAddress pasted;
+    ParseResult result;
+    std::string aria2Error;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "kestrane-cli: %s\n%s", error.c_str(), kCliUsage);
-        return 2;
+        std::fprintf(stderr, "kestrane-cli: %s\n%s", TerminalSafe(error).c_str(), kCliUsage);
+        return kWrongUsage;
     }
     if (options->help) {
         std::fputs(kCliHelp, stdout);
-        return 0;
+        return kAllLinked;
+    }
+    if (options->version) {
+        std::printf("kestrane-cli %s\n", kVersion);
+        return kAllLinked;
     }
 
-    std::vector<std::string> addresses = options->addresses;
-    if (options->readStdin || (addresses.empty() && !isatty(STDIN_FILENO))) {
+    std::vector<std::string> given = options->addresses;
+    if (options->readStdin || (given.empty() && !isatty(STDIN_FILENO))) {
         for (std::string line; std::getline(std::cin, line);) {
-            if (std::string address = TrimWhite(line); !address.empty()) addresses.push_back(std::move(address));
+            if (std::string text = TrimWhite(line); !text.empty()) given.push_back(std::move(text));
         }
-    } else if (addresses.empty()) {
+    } else if (given.empty()) {
         std::fputs(kCliUsage, stderr);
-        return 2;
+        return kWrongUsage;
+    }
+
+    std::vector<BatchEntry> entries(given.size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        entries[i].given = given[i];
+        entries[i].pasted = ExtractShareAddress(given[i]);
     }
 
     InitializeComponentLibrary();
     GlobalCookieStore = std::make_unique<CookieStore>();
     RegisterExitStep([] { GlobalCookieStore.reset(); });
+    (void)MakeCurlEasy();  // libcurl's process-wide set-up, before any worker starts
 
-    const bool batch = addresses.size() > 1;
-    ProgressLine progress(batch && isatty(STDERR_FILENO), addresses.size());
-    MemoryWindow window;
-    bool skipped = false;
+    const bool batch = entries.size() > 1;
+    const bool toAria2 = !options->aria2RpcUrl.empty();
+    const Aria2RpcEndpoint endpoint{options->aria2RpcUrl, options->aria2Secret, options->headers};
+
+    // Each worker parses on its own in-memory window; nothing writable is shared.
+    const auto makeWorker = [&]() -> BatchWork {
+        InitializeComponentLibrary();
+        auto window = std::make_shared<MemoryWindow>();
+        return [&, window](std::size_t i) {
+            BatchEntry& entry = entries[i];
+            if (!entry.pasted.problem.empty()) return;
+            entry.result = ParseShare(*window, entry.pasted.address);
+            if (!toAria2) return;
+            if (const auto download = MakeAria2Download(entry.result)) {
+                Aria2RpcAnswer answer = Aria2AddUri(endpoint, *download, "kestrane-" + std::to_string(i + 1));
+                if (answer.error.empty()) {
+                    entry.result.gid = std::move(answer.gid);
+                } else {
+                    entry.aria2Error = std::move(answer.error);
+                }
+            }
+        };
+    };
+
+    ProgressLine progress(batch && TerminalTakesProgress(), entries.size());
+    bool skipped = false, withoutLink = false, aria2Failed = false;
     std::size_t parsed = 0;
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        const std::string& address = addresses[i];
-        if (const std::string problem = AddressProblem(address); !problem.empty()) {
-            progress.Clear();
-            std::fprintf(stderr, "kestrane-cli: skipped \"%s\": %s\n", Printable(address).c_str(), problem.c_str());
-            skipped = true;
-            continue;
-        }
-        progress.Show(i, address);
-        const ParseResult result = ParseShare(window, address);
-        std::string out;
-        switch (options->format) {
-            case OutputFormat::kPlain: out = FormatPlain(result, batch, parsed); break;
-            case OutputFormat::kJson: out = FormatJson(result, batch); break;
-            case OutputFormat::kAria2: out = FormatAria2(result); break;
-        }
+    const auto emit = [&](std::size_t i) {
+        const BatchEntry& entry = entries[i];
         progress.Clear();
-        std::fputs(out.c_str(), stdout);
-        std::fflush(stdout);
-        ++parsed;
-    }
+        if (!entry.pasted.problem.empty()) {
+            Report(entry.given, "skipped: " + entry.pasted.problem);
+            skipped = true;
+        } else {
+            const ParseResult& result = entry.result;
+            std::string out;
+            switch (options->format) {
+                case OutputFormat::kPlain: out = FormatPlain(result, batch, parsed); break;
+                case OutputFormat::kJson: out = FormatJson(result, batch); break;
+                case OutputFormat::kAria2: out = FormatAria2(result, options->headers); break;
+            }
+            std::fputs(out.c_str(), stdout);
+            std::fflush(stdout);
+            ++parsed;
+            if (!entry.pasted.extractionCode.empty()) {
+                Report(entry.pasted.address, "extraction code \"" + entry.pasted.extractionCode +
+                                                 "\" ignored: extraction codes are not supported");
+            }
+            if (!result.HasLink()) {
+                Report(entry.pasted.address, result.failure);
+                withoutLink = true;
+            }
+            if (!entry.aria2Error.empty()) {
+                Report(entry.pasted.address, entry.aria2Error);
+                aria2Failed = true;
+            }
+        }
+        if (i + 1 < entries.size()) progress.Show(i + 1, entries[i + 1].given);
+    };
+
+    if (!entries.empty()) progress.Show(0, entries[0].given);
+    RunOrderedBatch(entries.size(), options->jobs, makeWorker, emit);
     progress.Clear();
     RunExitSteps();
-    return skipped ? 1 : 0;
+    if (aria2Failed) return kAria2Failed;
+    if (skipped) return kSkipped;
+    if (withoutLink) return kSomeWithoutLink;
+    return kAllLinked;
 }

@@ -1,21 +1,20 @@
 #include "platform/page_fetch.h"
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
-#include "platform/curl_session.h"
 #include "platform/network_limits.h"
 
 namespace kestrane {
 
 namespace {
 
-std::mutex g_mutex;  // the one handle serves one fetch at a time
+thread_local PageFetchRecorder* t_recorder = nullptr;
 
 struct Sink {
     Bytes* bytes;
     std::size_t cap;
+    bool capped = false;
 };
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -24,16 +23,23 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
     const std::size_t room = sink->cap - sink->bytes->Size();
     if (n > room) {
         sink->bytes->Append(data, room);
+        sink->capped = true;
         return 0;  // ends the transfer; what we have is kept
     }
     sink->bytes->Append(data, n);
+    if (n == room) sink->capped = true;
     return n;
 }
 
-// The one handle of the program's life, made at the first fetch.
-CURL* SharedHandle() {
-    static CurlEasy handle = MakeCurlEasy();
-    return handle.get();
+// Each status line seen (one per redirect hop) replaces the one before.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    const std::size_t n = size * count;
+    if (auto status = ParseStatusLine(std::string_view(data, n))) {
+        auto* outcome = static_cast<PageFetchOutcome*>(user);
+        outcome->httpStatus = status->code;
+        outcome->httpReason = status->reason;
+    }
+    return n;
 }
 
 // `url` without its fragment, normalised by curl's URL parser; empty when the
@@ -55,21 +61,47 @@ std::string SplitPageUrl(const Text& url) {
     return out;
 }
 
+PageFetchFailure Classify(CURLcode rc, const Sink& sink, const PageFetchOutcome& outcome) {
+    if (sink.capped) return PageFetchFailure::kCutAtSizeCap;
+    switch (rc) {
+        case CURLE_OK: break;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return PageFetchFailure::kCouldNotConnect;
+        case CURLE_OPERATION_TIMEDOUT: return PageFetchFailure::kTimedOut;
+        default: return PageFetchFailure::kTransferFailed;
+    }
+    if (outcome.httpStatus >= 400) return PageFetchFailure::kHttpStatus;
+    if (outcome.bytes == 0) return PageFetchFailure::kEmpty;
+    return PageFetchFailure::kNone;
+}
+
 }  // namespace
 
-Bytes FetchPageBytes(const Text& url) {
-    if (url.IsEmpty()) return {};
-    const std::string target = SplitPageUrl(url);
-    if (target.empty()) return {};
+PageFetcher::PageFetcher() : m_handle(MakeCurlEasy()) {}
 
-    const NetworkLimits limits = CurrentNetworkLimits();
-    std::lock_guard lock(g_mutex);
-    CURL* h = SharedHandle();
-    if (h == nullptr) return {};
+PageFetchResult PageFetcher::Fetch(const Text& url) {
+    PageFetchResult result;
+    PageFetchOutcome& outcome = result.outcome;
+    const std::string target = url.IsEmpty() ? std::string() : SplitPageUrl(url);
+    if (target.empty()) {
+        outcome.failure = PageFetchFailure::kNotHttpUrl;
+        return result;
+    }
+    CURL* h = m_handle.get();
+    if (h == nullptr) {
+        outcome.failure = PageFetchFailure::kTransferFailed;
+        outcome.curlMessage = "the HTTP client could not start";
+        return result;
+    }
     curl_easy_reset(h);
 
-    Bytes body;
-    Sink sink{&body, limits.pageMaxBytes};
+    const NetworkLimits limits = CurrentNetworkLimits();
+    Sink sink{&result.body, limits.pageMaxBytes};
+    char curlWords[CURL_ERROR_SIZE] = {};
     CurlSlist headers;
     AppendHeader(headers, "Accept: */*");
     AppendHeader(headers, "Cache-Control: no-cache");
@@ -94,11 +126,35 @@ Bytes FetchPageBytes(const Text& url) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(limits.pageStall.count() / 1000)));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &outcome);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlWords);
     // The proxy comes from the environment (http_proxy, https_proxy, no_proxy),
     // which is how this system preconfigures one.
-    curl_easy_perform(h);  // whatever the outcome, the bytes read so far are the page
+    const CURLcode rc = curl_easy_perform(h);  // whatever the outcome, the bytes read so far are the page
+    // Nothing that dies with this call may stay set on the handle.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    return body;
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+
+    outcome.bytes = result.body.Size();
+    outcome.failure = Classify(rc, sink, outcome);
+    if (rc != CURLE_OK) outcome.curlMessage = curlWords[0] != '\0' ? curlWords : curl_easy_strerror(rc);
+    return result;
 }
+
+Bytes FetchPageBytes(const Text& url) {
+    // A handle per thread: fetches on different threads never wait for each other.
+    thread_local PageFetcher fetcher;
+    PageFetchResult result = fetcher.Fetch(url);
+    if (PageFetchRecorder* recorder = t_recorder) {
+        recorder->m_fetched = true;
+        recorder->m_last = std::move(result.outcome);
+    }
+    return std::move(result.body);
+}
+
+PageFetchRecorder::PageFetchRecorder() : m_outer(t_recorder) { t_recorder = this; }
+
+PageFetchRecorder::~PageFetchRecorder() { t_recorder = m_outer; }
 
 }  // namespace kestrane
