@@ -1,38 +1,31 @@
 #pragma once
 
 // The scriptable HTTP request component (ProgID WinHttp.WinHttpRequest.5.1),
-// over libcurl.
+// over libcurl. Member names and option numbers: http_request_names.h.
 //
-// Members: Open, SetRequestHeader, Send, WaitForResponse, Abort, Status,
-// StatusText, ResponseText, ResponseBody, ResponseStream, GetResponseHeader,
-// GetAllResponseHeaders, Option (indexed property), SetProxy, SetCredentials,
-// SetTimeouts, SetClientCertificate, SetAutoLogonPolicy. A call out of order
-// (Send before Open, Status before a response), a refused URL, a failed
-// connection or a missing response header raises an error.
+// A call out of order (Send before Open, Status before a response), a refused
+// URL or verb, a CR, LF or NUL in a text that would reach the request (a
+// header, the user agent, credentials), a failed connection or a missing
+// response header raises an error. An Open that is refused leaves no request
+// behind: the earlier one is gone too.
 //
 // Time-outs, in milliseconds (SetTimeouts: resolve, connect, send, receive;
-// 0 or less means no limit): by default those of NetworkLimits, with the whole
-// request bounded by its requestTotal; after SetTimeouts the whole request is
-// bounded by the sum of the four when all are limited. A response body longer
-// than NetworkLimits' requestMaxBytes fails the request.
+// 0 or less means no limit for that step): by default those of
+// NetworkLimits. The whole request is always bounded: by the sum of the four
+// when SetTimeouts limited all of them, otherwise by NetworkLimits'
+// requestTotal. A response body longer than requestMaxBytes fails the
+// request; with kOptionMaxResponseDrainSize set to 0 no byte of the body is
+// read at all.
+//
+// Response headers and the status text come back byte for byte: see
+// header_bytes.h.
 
 #include <memory>
 
 #include "platform/automation/component_object.h"
+#include "platform/automation/http_request_names.h"
 
 namespace kestrane {
-
-// Option indexes the component gives a meaning to.
-enum HttpRequestOption : int {
-    kOptionUserAgentString = 0,
-    kOptionUrl = 1,
-    kOptionSslErrorIgnoreFlags = 4,
-    kOptionEnableRedirects = 6,
-    kOptionMaxAutomaticRedirects = 14,
-    kOptionEnableHttp1_1 = 17,
-};
-
-inline constexpr const char* kHttpRequestDefaultAgent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
 
 std::shared_ptr<ComponentObject> MakeHttpRequestComponent();
 
