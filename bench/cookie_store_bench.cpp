@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "http/cookie_store.h"
@@ -24,8 +25,23 @@ CookieStore StoreOf(int cookies) {
     return s;
 }
 
+// The cookie file lives in a directory of our own (mkdtemp), removed at exit.
+const std::string& BenchDir() {
+    static const std::string dir = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kestrane-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        std::atexit([] { ::rmdir(BenchDir().c_str()); });
+        return pattern;
+    }();
+    return dir;
+}
+
 const std::string& BenchFile() {
-    static const std::string path = "/tmp/kestrane-cookie-bench-" + std::to_string(::getpid()) + ".ini";
+    static const std::string path = BenchDir() + "/cookies.ini";
     return path;
 }
 

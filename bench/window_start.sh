@@ -11,10 +11,17 @@ runs=${RUNS:-20}
 out=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$out"' EXIT
 
-Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# An X server on a display nobody holds (Xvfb picks it and writes its number
+# to fd 3), which only holders of our own cookie may use: the authority file
+# holds one wildcard entry (family ffff), good for whichever display it gets.
+export XAUTHORITY="$out/xauthority"
+xauth -q -f "$XAUTHORITY" add :0 . "$(mcookie)"
+xauth -q -f "$XAUTHORITY" nlist :0 | sed -e 's/^..../ffff/' | xauth -q -f "$XAUTHORITY" nmerge -
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
-export DISPLAY=:97 KESTRANE_QUIT_WHEN_SHOWN=1
+for _ in $(seq 300); do [ -s "$out/display" ] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+[ -s "$out/display" ] || { echo "window_start: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$out/display")" KESTRANE_QUIT_WHEN_SHOWN=1
 # The first command is the "floor" of the comparison: with a baseline, the earlier build.
 commands=()
 if [ -n "${BASELINE_WINDOW:-}" ]; then commands+=("baseline-window=$BASELINE_WINDOW"); fi

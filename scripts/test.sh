@@ -17,8 +17,7 @@ bash scripts/fuzz.sh --seeds
 
 echo "== the suite under AddressSanitizer and UBSan"
 bash scripts/build.sh asan
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" ctest --output-on-failure --parallel 2)
+(source scripts/sanitizer-env.sh && cd build-asan && ctest --output-on-failure --parallel 2)
 
 echo "== the Debian package, built with Debian's hardening flags, and lintian"
 bash scripts/package.sh

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,7 @@
 
 #include "platform/curl_session.h"
 #include "support/cli_runner.h"
+#include "support/temp_dir.h"
 
 namespace kestrane {
 namespace {
@@ -66,8 +69,8 @@ protected:
     void SetUp() override {
         // scripts/install-deps.sh installs it: a missing aria2c is a broken set-up, not a reason to skip.
         ASSERT_TRUE(std::filesystem::exists(KESTRANE_ARIA2C_PATH)) << KESTRANE_ARIA2C_PATH << " is missing (apt-get install aria2)";
-        dir = std::filesystem::temp_directory_path() / ("kestrane-aria2-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
+        ASSERT_FALSE(tmp.Path().empty()) << "mkdtemp failed";
+        dir = tmp.Path();
         const int port = FreePort();
         rpc = "http://127.0.0.1:" + std::to_string(port) + "/jsonrpc";
         aria2.emplace(std::vector<std::string>{
@@ -85,8 +88,6 @@ protected:
     void TearDown() override {
         site.reset();
         aria2.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
     // The download's status once aria2 is done with it (bounded wait).
@@ -102,6 +103,7 @@ protected:
         return status.is_discarded() ? status : status.value("result", nlohmann::json::object());
     }
 
+    test::TempDir tmp;  // aria2 downloads into it: made by mkdtemp, so nobody can have planted links there
     std::filesystem::path dir;
     std::string rpc;
     std::string share;
@@ -128,7 +130,19 @@ TEST_F(CliAria2Test, HandsTheParseToAria2WhichDownloadsAndVerifiesIt) {
     EXPECT_NE(options.value("header", "").find("X-Kestrane-Test: yes"), std::string::npos) << options.dump();
     const nlohmann::json files = Call(rpc, "aria2.getFiles", {gid}).value("result", nlohmann::json::array());
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0]["uris"].size(), 3u) << files.dump();  // every mirror of the parse
+    // Every mirror of the parse, and nothing else. aria2 lists a URI again
+    // (as "waiting" beside "used") once it has tried it and put it back, so
+    // the list depends on how far it has got: compare the distinct URIs.
+    std::set<std::string> mirrors;
+    for (const char* key : {"address1: ", "address2: ", "address3: "}) {
+        const auto at = r.out.find(key);
+        ASSERT_NE(at, std::string::npos) << key << r.out;
+        const auto from = at + std::string_view(key).size();
+        mirrors.insert(r.out.substr(from, r.out.find('\n', from) - from));
+    }
+    std::set<std::string> held;
+    for (const auto& u : files[0]["uris"]) held.insert(u.value("uri", ""));
+    EXPECT_EQ(held, mirrors) << files.dump();
 
     const nlohmann::json done = WaitUntilDone(gid);
     EXPECT_EQ(done.value("status", ""), "complete") << done.dump();
@@ -137,7 +151,7 @@ TEST_F(CliAria2Test, HandsTheParseToAria2WhichDownloadsAndVerifiesIt) {
 
     // aria2 checks the checksum it is given: the same mirrors with a wrong one fail.
     nlohmann::json uris = nlohmann::json::array();
-    for (const auto& u : files[0]["uris"]) uris.push_back(u["uri"]);
+    for (const std::string& u : mirrors) uris.push_back(u);
     const nlohmann::json wrong =
         Call(rpc, "aria2.addUri", {uris, {{"out", "wrong.txt"}, {"checksum", "md5=00000000000000000000000000000000"}}});
     ASSERT_TRUE(wrong.contains("result")) << wrong.dump();

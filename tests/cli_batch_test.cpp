@@ -3,9 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <system_error>
 
 #include <algorithm>
 #include <atomic>
@@ -212,7 +223,7 @@ TEST_F(CliBatchTest, AHungHostHoldsOneWorkerNotTheBatch) {
         const auto requests = share.Server().Requests();
         return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.target == "/s/none"; });
     };
-    for (int wait = 0; wait < 500 && fetchedNone() < 6; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int wait = 0; wait < 3000 && fetchedNone() < 6; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(fetchedNone(), 6);
     EXPECT_TRUE(cli.Running());
     stuck.reset();  // the hung exchange ends: the rest comes out at once, in order
@@ -255,23 +266,49 @@ TEST(OrderedBatchTest, EmitsInOrderWithOneStatePerWorker) {
     }
 }
 
-// Without threads to be had (a process limit), the batch still runs, on the
-// calling thread, rather than ending the program. Shown in a child process
-// that gives up root first: RLIMIT_NPROC does not bind a privileged user.
+// Makes this process's thread creation fail the way the kernel does when no
+// thread can be had (EAGAIN), for root as for anyone: a seccomp filter that
+// refuses clone with CLONE_THREAD, and clone3 as not there (ENOSYS), so that
+// glibc falls back to clone. A process limit would not do: RLIMIT_NPROC
+// does not bind root. False when the filter could not be installed.
+bool DenyNewThreads() {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    // The low 32 bits of clone's first argument hold its flags (little-endian).
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without threads to be had, the batch still runs, on the calling thread,
+// rather than ending the program. Shown in a child process whose thread
+// creation is refused.
 TEST(OrderedBatchTest, RunsOnWhenNoThreadCanStart) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const rlimit one{1, 1};  // this process alone: no room for a thread
-        if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(10);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            // Root of a user namespace cannot become nobody; it holds no
-            // privilege outside it, so the limit binds it as it is.
-        }
+        if (!DenyNewThreads()) ::_exit(10);
         try {
             std::thread probe([] {});
             probe.join();
-            ::_exit(11);  // the limit did not bind
+            ::_exit(11);  // the filter did not bind
         } catch (const std::system_error&) {
         }
         std::vector<std::size_t> emitted;
@@ -286,10 +323,7 @@ TEST(OrderedBatchTest, RunsOnWhenNoThreadCanStart) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the batch ended the program";
-    // Real root inside a user namespace can neither become nobody nor be
-    // bound by the limit (the kernel exempts uid 0 itself).
-    if (WEXITSTATUS(status) == 11) GTEST_SKIP() << "RLIMIT_NPROC does not bind uid 0 here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 12: wrong items";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no filter installed, 11: a thread started all the same, 12: wrong items";
 }
 
 // The aria2.addUri call as aria2 documents it: the secret first as

@@ -1,5 +1,7 @@
 #include "http/cookie_store.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,17 +24,14 @@ namespace fs = std::filesystem;
 
 const Text kIdeographicSpace("\xA1\xA1");
 
+// A private directory (mkdtemp) whose files come as Text paths.
 class TempDir {
 public:
-    TempDir() : m_path(fs::temp_directory_path() / ("kestrane-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++))) {
-        fs::create_directories(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    Text File(const std::string& name) const { return Text((m_path / name).string()); }
+    TempDir() { EXPECT_FALSE(m_dir.Path().empty()) << "mkdtemp failed"; }
+    Text File(const std::string& name) const { return Text(m_dir.File(name)); }
 
 private:
-    static inline int s_next = 0;
-    fs::path m_path;
+    test::TempDir m_dir;
 };
 
 std::string ReadFile(const Text& path) {

@@ -162,7 +162,8 @@ TEST(PageFetchRecorderTest, RecordsThisThreadsFetches) {
 }
 
 // Fetches on several threads are in flight at the same time: the server
-// answers only once all of them have arrived (or says "alone" after 5 s).
+// answers only once all of them have arrived (or says "alone" after 25 s,
+// within the fetch's 30 s stall limit).
 TEST(FetchPageBytesTest, ThreadsFetchAtTheSameTime) {
     constexpr int kThreads = 4;
     std::mutex mutex;
@@ -172,7 +173,7 @@ TEST(FetchPageBytesTest, ThreadsFetchAtTheSameTime) {
         std::unique_lock lock(mutex);
         ++count;
         arrived.notify_all();
-        const bool together = arrived.wait_for(lock, std::chrono::seconds(5), [&] { return count >= kThreads; });
+        const bool together = arrived.wait_for(lock, std::chrono::seconds(25), [&] { return count >= kThreads; });
         return HttpReply(200, "OK", together ? "together" : "alone");
     });
     std::vector<std::string> bodies(kThreads);

@@ -1,11 +1,14 @@
 #!/bin/sh
-# Runs a test program in a network namespace of its own, with only a loopback
-# interface: the tests' servers may take port 80 on any 127.0.0.x without
-# being root and without meeting whatever else holds those ports on the
-# machine. ctest starts every test binary through this script.
+# Runs a test program in namespaces of its own: a network with only a
+# loopback interface, so the tests' servers may take port 80 on any
+# 127.0.0.x without being root and without meeting whatever else holds those
+# ports on the machine; and a private, empty /tmp (a tmpfs that goes with the
+# namespace), so nothing a test or a program it starts puts in /tmp (Qt's
+# runtime directory, aria2's downloads, an X server's socket, lock file and
+# keymaps) can meet what another user planted there or outlive the test.
+# ctest starts every test binary through this script.
 #   private_network.sh [--x11] PROGRAM [ARGS...]
-# --x11 also gives the test a mount namespace with an empty /tmp/.X11-unix,
-# so an X server it starts neither meets nor disturbs the machine's displays.
+# --x11 also makes /tmp/.X11-unix, for an X server that the test starts.
 #
 # An ordinary user gets the namespaces through a user namespace in which it
 # is root (unshare --user --map-root-user); root without user namespaces
@@ -16,26 +19,26 @@ set -eu
 x11=false
 if [ "${1:-}" = "--x11" ]; then x11=true; shift; fi
 
-# Inside: bring loopback up (a new namespace starts with it down), then run.
+# Inside: bring loopback up (a new namespace starts with it down), give the
+# test its own /tmp and runtime directory, then run.
 inside='
   PATH=$PATH:/usr/sbin:/sbin
   ip link set lo up || { echo "private_network: cannot bring lo up" >&2; exit 97; }
-  if [ "$1" = true ]; then
-    mkdir -p /tmp/.X11-unix 2>/dev/null || true
-    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || { echo "private_network: cannot mount /tmp/.X11-unix" >&2; exit 97; }
-  fi
+  mount -t tmpfs -o mode=1777,size=512m kestrane-test-tmp /tmp || { echo "private_network: cannot mount a private /tmp" >&2; exit 97; }
+  if [ "$1" = true ]; then mkdir -m 1777 /tmp/.X11-unix || exit 97; fi
   shift
+  unset TMPDIR
+  XDG_RUNTIME_DIR=$(mktemp -d) || exit 97
+  export XDG_RUNTIME_DIR
   exec "$@"'
 
-namespaces="--net"
-if $x11; then namespaces="--net --mount"; fi
-
+namespaces="--net --mount"
 # shellcheck disable=SC2086
 if unshare --user --map-root-user $namespaces true 2>/dev/null; then
   exec unshare --user --map-root-user $namespaces sh -c "$inside" private-network "$x11" "$@"
 elif [ "$(id -u)" -eq 0 ] && unshare $namespaces true 2>/dev/null; then
   exec unshare $namespaces sh -c "$inside" private-network "$x11" "$@"
 fi
-echo "private_network: cannot make a network namespace here (user namespaces disabled?" \
+echo "private_network: cannot make namespaces here (user namespaces disabled?" \
      "see kernel.unprivileged_userns_clone / user.max_user_namespaces)" >&2
 exit 97

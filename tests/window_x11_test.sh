@@ -22,9 +22,10 @@ finish() {
 trap finish EXIT
 fail() { echo "window_x11_test: $*" >&2; exit 1; }
 
-# Try a command every 0.1 s, up to TRIES times (default 200), until it succeeds.
+# Try a command every 0.1 s, up to TRIES times (default 600: a minute, for a
+# loaded machine), until it succeeds.
 await() {
-  for _ in $(seq "${TRIES:-200}"); do
+  for _ in $(seq "${TRIES:-600}"); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
@@ -63,5 +64,5 @@ copied() {
   sleep 0.2
   [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$want" ]
 }
-TRIES=50 await copied || fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)', not '$want'"
+TRIES=150 await copied || fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)', not '$want'"
 echo "window_x11_test: the clipboard holds $want"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,35 +21,45 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string TempBase() {
-    static int next = 0;
-    return (std::filesystem::temp_directory_path() /
-            ("kestrane-cli-" + std::to_string(::getpid()) + "-" + std::to_string(next++)))
-        .string();
+// A new empty file of our own, made by mkstemp: its path, or "" when none could be made.
+std::string PrivateFile() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kestrane-cli-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return "";
+    ::close(fd);
+    return pattern;
 }
 
 }  // namespace
 
 CliRun RunCliBinary(const std::string& cli, const std::string& args, const std::string& input) {
-    const std::string base = TempBase();
-    std::ofstream(base + ".in", std::ios::binary) << input;
+    const std::string in = PrivateFile();
+    const std::string err = PrivateFile();
     CliRun r;
-    const std::string command = cli + " " + args + " <" + base + ".in 2>" + base + ".err";
+    if (in.empty() || err.empty()) {
+        r.err = "could not make a temporary file";
+        std::remove(in.c_str());
+        std::remove(err.c_str());
+        return r;
+    }
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string command = cli + " " + args + " <" + in + " 2>" + err;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buf[4096];
         for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
         const int status = pclose(pipe);
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = ReadAll(base + ".err");
+        r.err = ReadAll(err);
     }
-    std::remove((base + ".in").c_str());
-    std::remove((base + ".err").c_str());
+    std::remove(in.c_str());
+    std::remove(err.c_str());
     return r;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) : m_errPath(TempBase() + ".err") {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : m_errPath(PrivateFile()) {
     int pipeFds[2];
-    if (argv.empty() || pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    if (argv.empty() || m_errPath.empty() || pipe2(pipeFds, O_CLOEXEC) != 0) return;
     std::vector<char*> args;
     std::vector<std::string> copies = argv;
     for (std::string& a : copies) args.push_back(a.data());
@@ -56,7 +67,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : m_errPath(Tem
     m_pid = fork();
     if (m_pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(m_errPath.c_str(), O_WRONLY | O_TRUNC);
         if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(pipeFds[1], 1) < 0 || dup2(err, 2) < 0) _exit(127);
         execv(args[0], args.data());
         _exit(127);

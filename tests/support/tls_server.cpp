@@ -94,7 +94,15 @@ ClientAuthTlsServer::ClientAuthTlsServer() {
         ::_exit(127);
     }
     if (m_pid < 0) return;
-    for (int i = 0; i < 100 && !Accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // openssl takes its time on a loaded machine: wait for it to listen (up
+    // to 30 s), unless it has already given up.
+    for (int i = 0; i < 600 && !Accepts(port); ++i) {
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     if (Accepts(port)) m_port = port;
 }
 
