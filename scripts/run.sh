@@ -26,11 +26,16 @@ out=$(mktemp)
 build/tools/kestrane-demo-site >"$out" 2>/dev/null &
 site=$!
 trap 'kill $site 2>/dev/null; rm -f "$out"' EXIT
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -s "$out" ] && break
+  kill -0 "$site" 2>/dev/null || break
   sleep 0.1
 done
 share=$(head -n 1 "$out")
+if [ -z "$share" ]; then
+  echo "run: the demo site did not start" >&2
+  exit 1
+fi
 echo "demo share page: $share"
 echo "\$ kestrane-cli $share"
 build/src/kestrane-cli "$share"
