@@ -5,8 +5,9 @@
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrane)
-set(CPACK_PACKAGE_VENDOR "Kestrane maintainers")
-set(CPACK_PACKAGE_CONTACT "Kestrane maintainers <maintainers@users.noreply.c-seed-55cff9b7.example>")
+set(CPACK_PACKAGE_VENDOR "Kestrane developers")
+set(CPACK_PACKAGE_CONTACT "Kestrane developers <kestrane@users.noreply.github.com>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/kestrane/kestrane)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "resolve Baidu Netdisk share pages into download links")
 set(CPACK_PACKAGE_DESCRIPTION
   "Kestrane takes the address of a Baidu Netdisk single-file share page and\n\
@@ -21,12 +22,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Loaded at run time, never linked: a font for the Chinese captions, Qt's
-# Wayland platform plugin, Qt's own Chinese strings (message box buttons, the
-# edit boxes' menu) and the SVG plugin that draws the window's icon.
+# Loaded at run time, never linked: a font for the Chinese captions, Qt's own
+# Chinese strings (message box buttons, the edit boxes' menu) and the SVG
+# plugin that draws the window's icon.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-wqy-zenhei | fonts-noto-cjk, qt6-wayland, qt6-translations-l10n, libqt6svg6")
-# The completion file is only read where bash-completion is installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
+  "fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n, libqt6svg6")
+# Recommended only: Qt's Wayland platform plugin (without it the window runs
+# through Xwayland on a Wayland desktop; it pulls in Qt's QML and compositor
+# libraries, which X11 users do not need), and bash-completion, which reads
+# the completion file.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, bash-completion")
 
 include(CPack)

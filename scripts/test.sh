@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kestrane and runs every test: each fuzz
 # target over its seeds and kept findings, the whole suite under
-# AddressSanitizer and UBSan, the Debian package (its build and lintian),
-# then the suite on the normal build (whose ctest summary ends the output). ctest starts every test binary in a
+# AddressSanitizer and UBSan, the Debian package (its build and lintian, then
+# two more builds from clones, which must give the same bytes), then the suite on the normal build (whose ctest summary ends the output). ctest starts every test binary in a
 # network namespace of its own (tests/private_network.sh), so the tests that
 # serve on port 80 need neither root nor free ports on the machine; run it as
 # root or as any user (once root has run scripts/install-deps.sh).
@@ -21,6 +21,9 @@ bash scripts/build.sh asan
 
 echo "== the Debian package, built with Debian's hardening flags, and lintian"
 bash scripts/package.sh
+
+echo "== the package again, twice, from two clones of this commit: the same bytes"
+bash scripts/check-reproducible.sh
 
 echo "== the suite"
 bash scripts/build.sh release

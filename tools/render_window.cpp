@@ -1,5 +1,18 @@
 // Renders the main window, as it looks at start-up or after a sample parse,
 // into a PNG file: render-window OUT.png [--filled]
+//
+// It draws the window as a Chinese desktop (LC_ALL=zh_CN.UTF-8) shows it,
+// whatever the caller's locale: fontconfig then draws Latin text, too, with
+// the CJK font (WenQuanYi Zen Hei), whose half-width letters are 6 pixels
+// wide at the window's 12-pixel size, as the layout's boxes were drawn for.
+// Under an English locale the Latin text comes from DejaVu Sans, whose
+// digits are 7.6 pixels wide, and a 32-digit MD5 (about 240 pixels) does not
+// fit its 225-pixel label.
+//
+// The image is the window's client area: the layout's 379 x 449 outer size
+// less the frame, which the offscreen platform reports as 2 pixels on each
+// side (375 x 445). data/CMakeLists.txt reads the size the metainfo declares
+// from the PNG.
 
 #include <QApplication>
 #include <QPixmap>
@@ -14,6 +27,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: render-window OUT.png [--filled]\n", stderr);
         return 2;
     }
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qunsetenv("FC_LANG");  // fontconfig reads it before LC_ALL
     QApplication app(argc, argv);
     kestrane::QtDesktopServices desktop;
     kestrane::MainWindow window(desktop);
