@@ -82,7 +82,8 @@ protected:
 TEST_F(MainWindowTest, EveryControlStandsWhereTheLayoutPutsIt) {
     EXPECT_EQ(window->windowTitle(), Q("Kestrane"));
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(50, 50));
-    EXPECT_EQ(window->frameGeometry().size(), QSize(379, 449));
+    // The client area is the layout's whatever frame the window system adds.
+    EXPECT_EQ(window->size(), QSize(373, 420));
 
     int order = 0;
     for (const ControlLayout& entry : ControlTable()) {

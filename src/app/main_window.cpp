@@ -276,13 +276,13 @@ QWidget* MainWindow::CreateControl(const ControlLayout& entry) {
 }
 
 void MainWindow::ShowAtHome() {
-    setFixedSize(kWindowOuterWidth, kWindowOuterHeight);
+    // The client size is set, never derived from the frame: a window manager
+    // reparents the window only after show(), so a frame measured then is
+    // still empty, and one measured later would make the client area depend
+    // on the window manager's theme.
+    setFixedSize(kWindowClientWidth, kWindowClientHeight);
     move(kWindowLeft, kWindowTop);
     show();
-    // The layout gives the outer size; take the frame, if the window system
-    // draws one, off the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (!frame.isEmpty()) setFixedSize(kWindowOuterWidth - frame.width(), kWindowOuterHeight - frame.height());
 }
 
 Text MainWindow::GetText(Control box) {

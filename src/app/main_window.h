@@ -30,7 +30,7 @@ public:
     // Stops a parse under way first.
     ~MainWindow() override;
 
-    // Shows the window at its place with its outer size.
+    // Shows the window at its place with the client size of the layout.
     void ShowAtHome();
 
     QWidget* Widget(Control id) const { return m_widgets[static_cast<std::size_t>(id)]; }
