@@ -408,6 +408,20 @@ TEST_F(MainWindowTest, ClosingDuringAParseEndsItsTransfers) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// Cancelling is process-wide: a parse stopped earlier (by a window closed
+// during it) leaves the transfers cancelled, and the next parse lifts that.
+TEST_F(MainWindowTest, AParseAfterAStoppedOneRunsItsTransfers) {
+    CancelTransfers();
+    loopback::PageServer server;
+    server.SetPage("/s/1", R"(;;_dlink="http://127.0.0.9/f?a=1";if)");
+    Edit(编辑框_百度)->setText(QString::fromStdString(server.Url("/s/1")));
+    QTest::mouseClick(window->Widget(按钮1), Qt::LeftButton);
+    AwaitParseEnd();
+    EXPECT_FALSE(TransfersCancelled());
+    EXPECT_EQ(server.Server().Requests().size(), 1u);
+    EXPECT_EQ(Edit(编辑框_下载地址)->text(), Q("http://127.0.0.9/f?a=1"));
+}
+
 TEST_F(MainWindowTest, QtsOwnStringsSpeakChinese) {
     ASSERT_TRUE(InstallQtChineseTranslations()) << "qt6-translations-l10n is not installed";
     std::unique_ptr<QMenu> menu(Edit(编辑框_下载地址)->createStandardContextMenu());

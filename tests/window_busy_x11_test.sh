@@ -78,6 +78,10 @@ await parse_waiting || fail "the parse did not reach the server"
 
 $probe ping "$wid" 1 || fail "the window did not answer _NET_WM_PING within 1 s during the parse"
 $probe cover "$wid" 5 || fail "the window did not paint again after being covered during the parse"
-$probe close "$wid" "$window_pid" 1 || fail "the window did not end within 1 s of being closed during the parse"
+# A sanitized build checks for leaks once the program has ended, which takes
+# seconds on a busy machine: there the window must still be gone within 1 s.
+exit_limit=1
+if [ -n "${KESTRANE_SANITIZED:-}" ]; then exit_limit=20; fi
+$probe close "$wid" "$window_pid" 1 "$exit_limit" || fail "the window did not end within 1 s of being closed during the parse"
 wait "$window_pid" || fail "the window program ended with status $?"
 echo "window_busy_x11_test: alive during the parse, and gone when closed"

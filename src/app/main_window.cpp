@@ -183,7 +183,8 @@ void MainWindow::SetUpKeyboard() {
 }
 
 void MainWindow::StartParse() {
-    if (m_worker.Running()) return;
+    // A window closed during a parse starts no other one, whatever input is left.
+    if (m_worker.Running() || m_closeWhenParsed) return;
     m_lastShare = GetText(Control::编辑框_百度);
     m_inputHold.Begin();
     m_worker.Start([this](const NoLinkReason& reason) { ParseEnded(reason); });

@@ -18,6 +18,9 @@ void ParseWorker::Start(Done done) {
     if (m_running) return;
     m_running = true;
     m_done = std::move(done);
+    // A parse stopped before this one left every transfer cancelled; this
+    // one runs. Only one parse runs at a time, so none is let loose here.
+    AllowTransfers();
     m_thread = std::thread([this] {
         // The recorder is the worker thread's: it sees this parse's page fetch only.
         PageFetchRecorder recorder;

@@ -4,7 +4,10 @@
   x11_probe.py ping WINDOW LIMIT_S      send _NET_WM_PING; the answer must come within LIMIT_S
   x11_probe.py cover WINDOW LIMIT_S     lay a magenta window over it, take it away; the window
                                         must have painted over the magenta within LIMIT_S
-  x11_probe.py close WINDOW PID LIMIT_S send WM_DELETE_WINDOW; process PID must end within LIMIT_S
+  x11_probe.py close WINDOW PID LIMIT_S [EXIT_LIMIT_S]
+                                        send WM_DELETE_WINDOW; the window must be gone from the
+                                        X server within LIMIT_S and process PID ended within
+                                        EXIT_LIMIT_S (LIMIT_S unless given)
 
 Prints what it measured; exits 1 when the bound was missed.
 """
@@ -12,7 +15,7 @@ import os
 import sys
 import time
 
-from Xlib import X, display
+from Xlib import X, display, error
 from Xlib.protocol import event
 
 
@@ -97,18 +100,34 @@ def process_gone(pid):
         return True
 
 
-def close(d, wid, pid, limit):
+def window_gone(d, window):
+    try:
+        window.get_geometry()
+        return False
+    except (error.BadDrawable, error.BadWindow):
+        return True
+
+
+def close(d, wid, pid, limit, exit_limit):
     window = d.create_resource_object("window", wid)
     window.send_event(protocols_message(d, window, "WM_DELETE_WINDOW", [0, 0, 0]), event_mask=0)
     d.flush()
     start = time.monotonic()
-    while not process_gone(pid):
-        if time.monotonic() - start > max(limit * 10, 10):
-            break
+    gone_after = ended_after = None
+    while ended_after is None and time.monotonic() - start <= max(exit_limit * 10, 10):
+        now = time.monotonic() - start
+        if gone_after is None and window_gone(d, window):
+            gone_after = now
+        if process_gone(pid):
+            ended_after = now
+            gone_after = now if gone_after is None else gone_after
         time.sleep(0.005)
-    took = time.monotonic() - start
-    print(f"ended {took * 1000:.0f} ms after WM_DELETE_WINDOW" if process_gone(pid) else "still running")
-    return process_gone(pid) and took <= limit
+    if gone_after is None:
+        print("the window is still there")
+        return False
+    print(f"window gone {gone_after * 1000:.0f} ms after WM_DELETE_WINDOW")
+    print(f"ended {ended_after * 1000:.0f} ms after WM_DELETE_WINDOW" if ended_after is not None else "still running")
+    return gone_after <= limit and ended_after is not None and ended_after <= exit_limit
 
 
 def main(argv):
@@ -119,7 +138,7 @@ def main(argv):
     elif what == "cover":
         ok = cover(d, wid, float(argv[3]))
     elif what == "close":
-        ok = close(d, wid, int(argv[3]), float(argv[4]))
+        ok = close(d, wid, int(argv[3]), float(argv[4]), float(argv[5] if len(argv) > 5 else argv[4]))
     else:
         print(__doc__, file=sys.stderr)
         return 2
