@@ -19,10 +19,21 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <QThread>
+
 #include "app/desktop_identity.h"
+#include "app/memory_window.h"
+#include "app/parse_command.h"
 #include "app/wrapped_label.h"
 #include "platform/code_page.h"
+#include "platform/transfer_cancel.h"
 #include "loopback/loopback_server.h"
+#include "support/recording_window.h"
 
 namespace kestrane {
 namespace {
@@ -41,6 +52,9 @@ protected:
         QGuiApplication::clipboard()->setText(Q("before"));
     }
     QLineEdit* Edit(Control c) { return qobject_cast<QLineEdit*>(window->Widget(c)); }
+    QString Caption(Control c) { return ToQString(window->GetCaption(c)); }
+    // The parse runs on a worker thread; the window's events go on meanwhile.
+    void AwaitParseEnd() { ASSERT_TRUE(QTest::qWaitFor([this] { return !window->IsParsing(); }, 60000)); }
     QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 
     // Closes the next modal box once it is up, remembering its title and text.
@@ -52,6 +66,7 @@ protected:
             boxText = box->text();
             boxIcon = box->icon();
             boxModality = box->windowModality();
+            boxCentre = box->geometry().center();
             box->accept();
         });
     }
@@ -61,12 +76,14 @@ protected:
     QString boxTitle, boxText;
     QMessageBox::Icon boxIcon = QMessageBox::Critical;
     Qt::WindowModality boxModality = Qt::NonModal;
+    QPoint boxCentre;
 };
 
 TEST_F(MainWindowTest, EveryControlStandsWhereTheLayoutPutsIt) {
     EXPECT_EQ(window->windowTitle(), Q("Kestrane"));
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(50, 50));
-    EXPECT_EQ(window->frameGeometry().size(), QSize(379, 449));
+    // The client area is the layout's whatever frame the window system adds.
+    EXPECT_EQ(window->size(), QSize(373, 420));
 
     int order = 0;
     for (const ControlLayout& entry : ControlTable()) {
@@ -145,6 +162,8 @@ TEST_F(MainWindowTest, CopyMd5CopiesEvenAnEmptyLabelAndSaysSo) {
     EXPECT_EQ(boxText, Q("复制成功！"));
     EXPECT_EQ(boxIcon, QMessageBox::NoIcon);
     EXPECT_EQ(boxModality, Qt::ApplicationModal);
+    // Centred on the window, not on the screen.
+    EXPECT_LE((boxCentre - window->geometry().center()).manhattanLength(), 8);  // the screen centre is far off
 
     window->SetCaption(标签_MD5, Text("0123456789abcdef0123456789abcdef"));
     CloseNextBox();
@@ -163,6 +182,7 @@ TEST_F(MainWindowTest, TheParseButtonParsesALoopbackPage) {
     server.SetPage("/s/1", R"(;;_dlink="http://127.0.0.9/f?a=1";if)");
     Edit(编辑框_百度)->setText(QString::fromStdString(server.Url("/s/1")));
     QTest::mouseClick(window->Widget(按钮1), Qt::LeftButton);
+    AwaitParseEnd();
     EXPECT_EQ(Edit(编辑框_下载地址)->text(), Q("http://127.0.0.9/f?a=1"));
     EXPECT_EQ(Edit(编辑框_百度)->text(), QString());
     EXPECT_EQ(qobject_cast<QPushButton*>(window->Widget(按钮1))->text(), Q("解析"));
@@ -224,6 +244,182 @@ TEST_F(MainWindowTest, TheGreenNoticeShowsAllItsLinesUnclipped) {
         shown += line.textLength();
     }
     EXPECT_EQ(shown, notice->text().size());
+}
+
+// The Qt window, noting every write the parse makes and whether each of the
+// parse's calls ran on the window's thread.
+class RecordingMainWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    Text GetText(Control box) override { return Note(MainWindow::GetText(box)); }
+    Text GetCaption(Control control) override { return Note(MainWindow::GetCaption(control)); }
+    int GetChecked(Control radio) override { return Note(MainWindow::GetChecked(radio)); }
+    void SetText(Control box, const Text& text) override {
+        m_writes.push_back({box, AnsiToUtf8(text)});
+        Note(0);
+        MainWindow::SetText(box, text);
+    }
+    void SetCaption(Control control, const Text& caption) override {
+        m_writes.push_back({control, AnsiToUtf8(caption)});
+        Note(0);
+        MainWindow::SetCaption(control, caption);
+    }
+    std::vector<test::WindowWrite> m_writes;
+    int m_offThread = 0;
+
+private:
+    template <typename T>
+    T Note(T value) {
+        if (QThread::currentThread() != thread()) ++m_offThread;
+        return value;
+    }
+};
+
+// A port on 127.0.0.1 where nothing listens: connections are refused.
+std::uint16_t ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+const char kFullPage[] =
+    "<script>var a={\\\"path\\\":\\\"/x/filename=%E4%B8%AD%E6%96%87.txt\\\"};"
+    "b={\\\"size\\\":\\\"1048576\\\",\\\"md5\\\":\\\"0123456789abcdef0123456789abcdef\\\"};"
+    ";;_dlink=\"http://127.0.0.9/file?a=1\";if(x)</script>";
+
+// The worker thread changes where the parse waits, not what it shows: the
+// real window receives the very writes, in the very order, that the
+// in-memory window receives for the same page, and every call runs on the
+// window's thread.
+TEST(MainWindowParseTest, TheParseWritesToTheWindowInItsOwnOrderOnTheWindowsThread) {
+    loopback::PageServer server;
+    server.SetPage("/s/full", kFullPage);
+    const Text share(server.Url("/s/full"));
+
+    test::RecordingWindow memory;
+    memory.SetText(编辑框_百度, share);
+    memory.ForgetWrites();
+    OnParseClicked(memory);
+
+    QtDesktopServices desktop;
+    RecordingMainWindow window(desktop);
+    window.ShowAtHome();
+    window.MainWindow::SetText(编辑框_百度, share);
+    window.m_writes.clear();
+    QTest::mouseClick(window.Widget(按钮1), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsParsing(); }, 60000));
+
+    EXPECT_EQ(window.m_writes, memory.Writes());
+    EXPECT_GE(window.m_writes.size(), 15u);
+    EXPECT_EQ(window.m_offThread, 0);
+}
+
+TEST_F(MainWindowTest, InputGivenDuringAParseWaitsUntilItHasEnded) {
+    loopback::PageServer server;
+    loopback::Reply slow = loopback::HttpReply(200, "OK", kFullPage);
+    slow.delay = std::chrono::milliseconds(800);
+    server.Set("/s/slow", slow);
+    Edit(编辑框_百度)->setText(QString::fromStdString(server.Url("/s/slow")));
+    QTest::mouseClick(window->Widget(按钮1), Qt::LeftButton);
+    ASSERT_TRUE(window->IsParsing());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Caption(按钮1) == Q("解析中..."); }, 5000));
+
+    // Typed and clicked under the parse: nothing changes and no second parse starts.
+    QTest::keyClicks(Edit(编辑框_百度), "typed");
+    QTest::mouseClick(window->Widget(按钮1), Qt::LeftButton);
+    EXPECT_EQ(Edit(编辑框_百度)->text(), QString::fromStdString(server.Url("/s/slow")));
+    QTest::qWait(100);  // the window's event loop runs meanwhile
+    EXPECT_EQ(Edit(编辑框_百度)->text(), QString::fromStdString(server.Url("/s/slow")));
+    EXPECT_TRUE(window->IsParsing());
+
+    // Afterwards the keys land in the emptied box and the click starts the next parse of what they typed.
+    AwaitParseEnd();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->IsParsing() || Caption(按钮1) == Q("解析中..."); }, 5000));
+    AwaitParseEnd();
+    EXPECT_EQ(server.Server().Requests().size(), 1u) << "the second parse of 'typed' fetches nothing";
+    EXPECT_EQ(Edit(编辑框_百度)->placeholderText(), Q("不是 http 或 https 地址：typed"));
+}
+
+// After a parse the emptied share box says, in grey, what was parsed and why no link came of it.
+TEST_F(MainWindowTest, TheEmptiedShareBoxSaysWhatWasParsedAndWhyItGaveNoLink) {
+    loopback::PageServer server;
+    server.SetPage("/s/link", R"(;;_dlink="http://127.0.0.9/f?a=1";if)");
+    server.Set("/s/gone", loopback::HttpReply(404, "Not Found", "<html>gone</html>"));
+    server.SetPage("/s/empty", "");
+    server.SetPage("/s/hello", "hello");
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/s/1";
+    const struct {
+        std::string share;
+        const char* placeholder;  // "%s" stands for the share address
+    } cases[] = {
+        {server.Url("/s/link"), "%s"},
+        {refused, "无法连接服务器：%s"},
+        {server.Url("/s/gone"), "服务器返回 HTTP 404：%s"},
+        {server.Url("/s/empty"), "页面为空：%s"},
+        {server.Url("/s/hello"), "页面中没有下载链接：%s"},
+        {"ftp://127.0.0.1/s/1", "不是 http 或 https 地址：%s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        const QString share = QString::fromStdString(c.share);
+        Edit(编辑框_百度)->setText(share);
+        QTest::keyClick(Edit(编辑框_百度), Qt::Key_Return);  // Enter presses 解析
+        AwaitParseEnd();
+        EXPECT_EQ(Edit(编辑框_百度)->text(), QString());
+        EXPECT_EQ(Edit(编辑框_百度)->placeholderText(), Q(c.placeholder).replace(Q("%s"), share));
+        // Up brings the address back for editing, with the caret at its end.
+        QTest::keyClick(Edit(编辑框_百度), Qt::Key_Up);
+        EXPECT_EQ(Edit(编辑框_百度)->text(), share);
+        EXPECT_EQ(Edit(编辑框_百度)->cursorPosition(), share.size());
+    }
+}
+
+TEST_F(MainWindowTest, UpInAShareBoxThatHoldsTextChangesNothing) {
+    Edit(编辑框_百度)->setText(Q("http://typed"));
+    Edit(编辑框_百度)->setCursorPosition(4);
+    QTest::keyClick(Edit(编辑框_百度), Qt::Key_Up);
+    EXPECT_EQ(Edit(编辑框_百度)->text(), Q("http://typed"));
+}
+
+// Closing the window while the server never answers: the window goes at
+// once, the transfer ends, and what was held is dropped.
+TEST_F(MainWindowTest, ClosingDuringAParseEndsItsTransfers) {
+    loopback::PageServer server;
+    loopback::Reply never;
+    never.hang = true;
+    server.Set("/s/never", never);
+    Edit(编辑框_百度)->setText(QString::fromStdString(server.Url("/s/never")));
+    QTest::mouseClick(window->Widget(按钮1), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Server().Requests().size() == 1; }, 10000));
+    QTest::keyClick(Edit(编辑框_百度), Qt::Key_Return);  // held, then dropped with the window
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    AwaitParseEnd();
+    EXPECT_TRUE(TransfersCancelled());
+    AllowTransfers();
+    EXPECT_EQ(server.Server().Requests().size(), 1u);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Cancelling is process-wide: a parse stopped earlier (by a window closed
+// during it) leaves the transfers cancelled, and the next parse lifts that.
+TEST_F(MainWindowTest, AParseAfterAStoppedOneRunsItsTransfers) {
+    CancelTransfers();
+    loopback::PageServer server;
+    server.SetPage("/s/1", R"(;;_dlink="http://127.0.0.9/f?a=1";if)");
+    Edit(编辑框_百度)->setText(QString::fromStdString(server.Url("/s/1")));
+    QTest::mouseClick(window->Widget(按钮1), Qt::LeftButton);
+    AwaitParseEnd();
+    EXPECT_FALSE(TransfersCancelled());
+    EXPECT_EQ(server.Server().Requests().size(), 1u);
+    EXPECT_EQ(Edit(编辑框_下载地址)->text(), Q("http://127.0.0.9/f?a=1"));
 }
 
 TEST_F(MainWindowTest, QtsOwnStringsSpeakChinese) {

@@ -21,6 +21,7 @@ TEST(WindowProgramOptionsTest, VersionAndHelpPrintAndExitWithoutAWindow) {
         std::string startOfOutput;
     } cases[] = {
         {"--version", version},
+        {"-V", version},
         {"--help", "Usage: kestrane"},
         {"-h", "Usage: kestrane"},
         {"-platform offscreen --version", version},
@@ -37,7 +38,7 @@ TEST(WindowProgramOptionsTest, VersionAndHelpPrintAndExitWithoutAWindow) {
 
 TEST(WindowProgramOptionsTest, HelpNamesEveryOption) {
     const test::CliRun r = test::RunCliBinary(kNoWindowSystem, "--help");
-    for (const char* option : {"--version", "--help", "-h"}) EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    for (const char* option : {"--version", "-V", "--help", "-h"}) EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 }  // namespace

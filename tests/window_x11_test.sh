@@ -57,7 +57,7 @@ xdotool windowfocus --sync "$wid"
 xdotool type --delay 5 "$share"
 # 解析 at (296, 7), 64 x 24; download address 1 at (88, 191), 272 x 24.
 xdotool mousemove --window "$wid" 328 19 click 1
-# The parse runs on the window's thread; a press queued behind it copies
+# Presses given during the parse wait until it has ended; a press copies
 # whatever the box holds by then, so press until the address is there.
 copied() {
   xdotool mousemove --window "$wid" 224 203 click 1

@@ -43,6 +43,12 @@ inline constexpr int kWindowLeft = 50;
 inline constexpr int kWindowTop = 50;
 inline constexpr int kWindowOuterWidth = 379;
 inline constexpr int kWindowOuterHeight = 449;
+// The client area inside that outer size, as the layout was drawn: a 3-pixel
+// border on every side and a 23-pixel caption. The window asks for this size
+// itself, so no window manager's frame, known or not yet known, changes it;
+// the green band of 标签2 then ends just above the bottom edge.
+inline constexpr int kWindowClientWidth = kWindowOuterWidth - 2 * 3;
+inline constexpr int kWindowClientHeight = kWindowOuterHeight - 2 * 3 - 23;
 
 const std::array<ControlLayout, kControlCount>& ControlTable();
 

@@ -1,12 +1,15 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -16,28 +19,55 @@
 #include <vector>
 
 #include "app/desktop_identity.h"
-#include "app/parse_command.h"
 #include "app/wrapped_label.h"
 #include "platform/code_page.h"
+#include "platform/transfer_cancel.h"
+#include "resolve/no_link_reason.h"
 
 namespace kestrane {
 
 namespace {
 
-// A single-line edit box that reports a left-button press before handling it.
+// A single-line edit box that reports a left-button press before handling
+// it, and the Up key when it is empty.
 class PressableLineEdit : public QLineEdit {
 public:
-    PressableLineEdit(QWidget* parent, std::function<void()> onPressed)
-        : QLineEdit(parent), m_onPressed(std::move(onPressed)) {}
+    PressableLineEdit(QWidget* parent, std::function<void()> onPressed, std::function<void()> onUpWhenEmpty)
+        : QLineEdit(parent), m_onPressed(std::move(onPressed)), m_onUpWhenEmpty(std::move(onUpWhenEmpty)) {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && m_onPressed) m_onPressed();
         QLineEdit::mousePressEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && text().isEmpty() && m_onUpWhenEmpty) {
+            m_onUpWhenEmpty();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
 
 private:
     std::function<void()> m_onPressed;
+    std::function<void()> m_onUpWhenEmpty;
+};
+
+// The information box stands centred on the window it speaks about, not on
+// the screen; it has no owner window all the same and blocks the whole program.
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox(const QString& title, const QString& text, QWidget* over)
+        : QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok), m_over(over) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // gives the box its size
+        if (m_over) move(m_over->geometry().center() - rect().center());
+    }
+
+private:
+    QPointer<QWidget> m_over;
 };
 
 QColor ToQColor(const Rgb& c) { return QColor(c.red, c.green, c.blue); }
@@ -110,7 +140,7 @@ void QtDesktopServices::PutOnClipboard(const Text& text) {
 }
 
 void QtDesktopServices::ShowInformation(const Text& title, const Text& text) {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok);
+    CentredMessageBox box(ToQString(title), ToQString(text), QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -125,6 +155,11 @@ MainWindow::MainWindow(DesktopServices& desktop) : m_desktop(desktop) {
     for (const ControlLayout& entry : ControlTable()) m_widgets[static_cast<std::size_t>(entry.id)] = CreateControl(entry);
     SetUpKeyboard();
     OnMainWindowCreated(*this);
+}
+
+MainWindow::~MainWindow() {
+    m_worker.Stop();
+    m_inputHold.End(false);
 }
 
 void MainWindow::SetUpKeyboard() {
@@ -142,6 +177,53 @@ void MainWindow::SetUpKeyboard() {
 
     // A share address pasted right after start belongs in the share box.
     Widget(Control::编辑框_百度)->setFocus();
+    // Enter in the share box presses 解析.
+    connect(qobject_cast<QLineEdit*>(Widget(Control::编辑框_百度)), &QLineEdit::returnPressed,
+            qobject_cast<QPushButton*>(Widget(Control::按钮1)), &QPushButton::click);
+}
+
+void MainWindow::StartParse() {
+    // A window closed during a parse starts no other one, whatever input is left.
+    if (m_worker.Running() || m_closeWhenParsed) return;
+    m_lastShare = GetText(Control::编辑框_百度);
+    m_inputHold.Begin();
+    m_worker.Start([this](const NoLinkReason& reason) { ParseEnded(reason); });
+}
+
+void MainWindow::ParseEnded(const NoLinkReason& reason) {
+    if (m_closeWhenParsed) {
+        m_inputHold.End(false);
+        return;
+    }
+    // The share box has been emptied; its grey placeholder says what was
+    // parsed and, when no link came of it, why.
+    auto* share = qobject_cast<QLineEdit*>(Widget(Control::编辑框_百度));
+    const QString address = ToQString(m_lastShare);
+    QString shown = address;
+    if (!IsDownloadAddress(GetText(Control::编辑框_下载地址).View())) {
+        const QString why = ToQString(DescribeInChinese(reason));
+        shown = address.isEmpty() ? why : why + QStringLiteral("：") + address;
+    }
+    share->setPlaceholderText(shown);
+    share->setToolTip(shown);
+    // Input given during the parse comes after everything the parse wrote.
+    m_inputHold.End(true);
+}
+
+void MainWindow::RecallLastShare() {
+    if (!m_lastShare.IsEmpty()) SetText(Control::编辑框_百度, m_lastShare);
+    // Editing goes on at the end of the address.
+    if (auto* share = qobject_cast<QLineEdit*>(Widget(Control::编辑框_百度))) share->end(false);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The window goes at once and the message loop ends; the parse, its
+    // transfers cut short, makes its last writes while the window is destroyed.
+    if (m_worker.Running()) {
+        CancelTransfers();
+        m_closeWhenParsed = true;
+    }
+    QWidget::closeEvent(event);
 }
 
 QWidget* MainWindow::CreateControl(const ControlLayout& entry) {
@@ -162,11 +244,12 @@ QWidget* MainWindow::CreateControl(const ControlLayout& entry) {
             break;
         }
         case ControlKind::kEditBox: {
-            std::function<void()> onPressed;
+            std::function<void()> onPressed, onUpWhenEmpty;
             if (IsAddressBox(entry.id)) {
                 onPressed = [this, id = entry.id] { OnAddressBoxPressed(*this, id, m_desktop); };
             }
-            auto* edit = new PressableLineEdit(parent, std::move(onPressed));
+            if (entry.id == Control::编辑框_百度) onUpWhenEmpty = [this] { RecallLastShare(); };
+            auto* edit = new PressableLineEdit(parent, std::move(onPressed), std::move(onUpWhenEmpty));
             edit->setText(text);
             edit->setCursorPosition(0);
             if (const ControlLayout* caption = CaptionOf(entry)) edit->setAccessibleName(SpokenName(caption->startText));
@@ -176,7 +259,7 @@ QWidget* MainWindow::CreateControl(const ControlLayout& entry) {
         case ControlKind::kPushButton: {
             auto* button = new QPushButton(text, parent);
             if (entry.id == Control::按钮1) {
-                connect(button, &QPushButton::clicked, this, [this] { OnParseClicked(*this); });
+                connect(button, &QPushButton::clicked, this, [this] { StartParse(); });
             } else if (entry.id == Control::按钮_复制MD5) {
                 connect(button, &QPushButton::clicked, this, [this] { OnCopyMd5Clicked(*this, m_desktop); });
             }
@@ -194,13 +277,13 @@ QWidget* MainWindow::CreateControl(const ControlLayout& entry) {
 }
 
 void MainWindow::ShowAtHome() {
-    setFixedSize(kWindowOuterWidth, kWindowOuterHeight);
+    // The client size is set, never derived from the frame: a window manager
+    // reparents the window only after show(), so a frame measured then is
+    // still empty, and one measured later would make the client area depend
+    // on the window manager's theme.
+    setFixedSize(kWindowClientWidth, kWindowClientHeight);
     move(kWindowLeft, kWindowTop);
     show();
-    // The layout gives the outer size; take the frame, if the window system
-    // draws one, off the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (!frame.isEmpty()) setFixedSize(kWindowOuterWidth - frame.width(), kWindowOuterHeight - frame.height());
 }
 
 Text MainWindow::GetText(Control box) {
@@ -230,9 +313,6 @@ void MainWindow::SetCaption(Control control, const Text& caption) {
         label->setText(ToQString(caption));
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(ToQString(caption));
-        // The parse runs on this thread without returning to the event loop;
-        // paint the caption now so that "解析中..." is seen while it runs.
-        button->repaint();
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
         group->setTitle(ToQString(caption));
     }

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "app/control_table.h"
+#include "app/input_hold.h"
+#include "app/parse_worker.h"
 #include "app/window_handlers.h"
 #include "resolve/window_surface.h"
 
@@ -25,11 +27,16 @@ class MainWindow : public QWidget, public WindowSurface {
 public:
     // Creates every control in table order and runs OnMainWindowCreated.
     explicit MainWindow(DesktopServices& desktop);
+    // Stops a parse under way first.
+    ~MainWindow() override;
 
-    // Shows the window at its place with its outer size.
+    // Shows the window at its place with the client size of the layout.
     void ShowAtHome();
 
     QWidget* Widget(Control id) const { return m_widgets[static_cast<std::size_t>(id)]; }
+
+    // True while a parse runs; its input waits until it has ended.
+    bool IsParsing() const { return m_worker.Running(); }
 
     Text GetText(Control box) override;
     void SetText(Control box, const Text& text) override;
@@ -38,13 +45,27 @@ public:
     int GetChecked(Control radio) override;
     void SetChecked(Control radio, int checked) override;
 
+protected:
+    // Closing during a parse ends its transfers; the window goes at once and
+    // the program as soon as the parse has made its last writes.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QWidget* CreateControl(const ControlLayout& entry);
+    // The parse button: OnParseClicked on the worker thread, input held meanwhile.
+    void StartParse();
+    void ParseEnded(const NoLinkReason& reason);
+    // Up in the empty share box brings the last parsed address back.
+    void RecallLastShare();
     // Tab order from top to bottom; the keyboard focus starts in the share box.
     void SetUpKeyboard();
 
     DesktopServices& m_desktop;
     std::array<QWidget*, kControlCount> m_widgets{};
+    InputHold m_inputHold{*this};
+    ParseWorker m_worker{*this};
+    Text m_lastShare;
+    bool m_closeWhenParsed = false;
 };
 
 // Converts between the program's Text and Qt's strings.

@@ -12,7 +12,7 @@ StartRequest ReadStartRequest(int argc, const char* const* argv) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
         if (arg == "-h" || arg == "--help") return StartRequest::kPrintHelp;
-        if (arg == "--version") request = StartRequest::kPrintVersion;
+        if (arg == "-V" || arg == "--version") request = StartRequest::kPrintVersion;
     }
     return request;
 }
@@ -21,14 +21,14 @@ std::string VersionText() { return std::string("kestrane ") + kVersion + "\n"; }
 
 std::string HelpText() {
     return "Usage: kestrane [Qt options]\n"
-           "       kestrane --version | --help\n"
+           "       kestrane -V | --version | -h | --help\n"
            "\n"
            "Opens the Kestrane window: paste a Baidu Netdisk share address into the\n"
            "box next to 百度网盘_单文件地址 and press 解析; press a download address\n"
            "to copy it. For scripts, use kestrane-cli.\n"
            "\n"
-           "  -h, --help   show this text and exit\n"
-           "  --version    show the version and exit\n"
+           "  -h, --help     show this text and exit\n"
+           "  -V, --version  show the version and exit\n"
            "\n"
            "Other options go to Qt, for example -platform wayland.\n";
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/memory_window.h"
+#include "resolve/no_link_reason.h"  // IsDownloadAddress
 
 namespace kestrane {
 
@@ -24,9 +25,5 @@ struct ParseResult {
 // Parses `shareUtf8` with the window's own parse command on `window` and
 // collects the seven outputs, and the reason when there is no link.
 ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8);
-
-// True when `address` is a download address: http:// or https:// (any letter
-// case) followed by something.
-bool IsDownloadAddress(const std::string& address);
 
 }  // namespace kestrane

@@ -6,6 +6,7 @@
 
 #include "platform/curl_string.h"
 #include "platform/network_limits.h"
+#include "platform/transfer_cancel.h"
 
 namespace kestrane {
 
@@ -126,7 +127,7 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlWords);
     // The proxy comes from the environment (http_proxy, https_proxy, no_proxy),
     // which is how this system preconfigures one.
-    const CURLcode rc = curl_easy_perform(h);  // whatever the outcome, the bytes read so far are the page
+    const CURLcode rc = PerformTransfer(h);  // whatever the outcome, the bytes read so far are the page
     // Nothing that dies with this call may stay set on the handle.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);

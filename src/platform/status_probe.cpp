@@ -4,6 +4,7 @@
 
 #include "platform/curl_session.h"
 #include "platform/network_limits.h"
+#include "platform/transfer_cancel.h"
 
 namespace kestrane {
 
@@ -61,7 +62,7 @@ std::optional<Text> ProbeStatusText(const Text& serverName, const Text& objectPa
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &reason);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_perform(h);  // a body cut short on purpose is no failure of the probe
+    PerformTransfer(h);  // a body cut short on purpose is no failure of the probe
     if (!reason) return std::nullopt;
     return Text(*reason);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/ascii.h"
 #include "platform/curl_session.h"
+#include "platform/transfer_cancel.h"
 
 namespace kestrane {
 
@@ -176,7 +177,7 @@ TransferOutcome RunTransfer(const TransferInput& in, const std::atomic<bool>& ab
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = PerformTransfer(h);
     if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && state.stoppedAfterHeaders)) {
         out.ok = true;
         char* effective = nullptr;

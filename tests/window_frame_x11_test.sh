@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Under a window manager (openbox on Xvfb) the window's client area is the
+# layout's 373 × 420, at scale 1 and at scale 1.5 (in device pixels then),
+# however thick the frame the manager puts around it.
+#   window_frame_x11_test.sh KESTRANE
+set -euo pipefail
+kestrane=$1
+
+work=$(mktemp -d)
+pids=()
+stop_all() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pids=()
+}
+finish() {
+  local status=$?
+  stop_all
+  if [ $status -ne 0 ]; then
+    for log in "$work"/*.log; do echo "== $log"; cat "$log"; done
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() { echo "window_frame_x11_test: $*" >&2; exit 1; }
+
+# Try a command every 0.1 s, up to TRIES times (default 200), until it succeeds.
+await() {
+  for _ in $(seq "${TRIES:-200}"); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Our own openbox settings, not the user's: a home of the test's own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+window_id() { xdotool search --onlyvisible --name '^Kestrane$' 2>/dev/null | head -n 1 > "$work/wid" && test -s "$work/wid"; }
+# openbox has framed the window once it has told the window its frame.
+framed() { xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -Eq '= [0-9]+, [0-9]+, [1-9][0-9]*, [0-9]+'; }
+
+# scale, expected client width and height in device pixels
+cases=(
+  "1 373 420"
+  "1.5 560 630"
+)
+for entry in "${cases[@]}"; do
+  read -r scale width height <<<"$entry"
+  rm -f "$work/display" "$work/wid"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  await test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  await wm_running || fail "openbox did not start"
+
+  QT_SCALE_FACTOR=$scale "$kestrane" >"$work/window.log" 2>&1 &
+  pids+=($!)
+  await window_id || fail "the window did not appear at scale $scale"
+  wid=$(cat "$work/wid")
+  await framed || fail "openbox did not frame the window at scale $scale"
+
+  size=$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  echo "window_frame_x11_test: scale $scale: client ${size}, frame $(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //')"
+  [ "$size" = "${width}x${height}" ] ||
+    fail "at scale $scale the client area is $size, not ${width}x${height}"
+  if [ -n "${KESTRANE_SCREENSHOT_DIR:-}" ]; then
+    import -window root "$KESTRANE_SCREENSHOT_DIR/window-openbox-$scale.png"
+  fi
+  stop_all
+done
+echo "window_frame_x11_test: the client area is the layout's under openbox"
