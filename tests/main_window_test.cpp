@@ -221,6 +221,18 @@ TEST_F(MainWindowTest, ALongAddressShowsItsBeginning) {
     EXPECT_LT(Edit(编辑框_下载地址)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 10);
 }
 
+// An MD5 (32 hex digits) and a long file name's Latin letters fit their
+// labels whatever the desktop's locale: the layout was drawn for a font whose
+// Latin letters are half as wide as a Chinese character. Under the C or an
+// English locale (as in CI) fontconfig would pick a wider Latin font.
+TEST_F(MainWindowTest, AnMd5FitsItsLabelInAnyLocale) {
+    window->SetCaption(标签_MD5, Text("0123456789abcdef0123456789abcdef"));
+    auto* md5 = qobject_cast<QLabel*>(window->Widget(标签_MD5));
+    ASSERT_NE(md5, nullptr);
+    EXPECT_LE(md5->fontMetrics().horizontalAdvance(md5->text()), md5->contentsRect().width())
+        << md5->font().family().toStdString();
+}
+
 // Every line of the green notice lies inside its label, from the top of its
 // ascent to the foot of its descent, and together the lines hold the whole
 // text. ctest runs this again with QT_SCALE_FACTOR=1.5.

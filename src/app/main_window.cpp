@@ -148,7 +148,10 @@ void QtDesktopServices::ShowInformation(const Text& title, const Text& text) {
 MainWindow::MainWindow(DesktopServices& desktop) : m_desktop(desktop) {
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     // The layout was drawn for a 12-pixel system font; a larger one would spill out of the controls.
+    // That font's Latin letters are half as wide as a Chinese character, as a CJK font's are; the
+    // Latin fonts other locales choose are wider, and would cut an MD5 or a file name short.
     QFont windowFont = font();
+    windowFont.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"), windowFont.family()});
     windowFont.setPixelSize(12);
     setFont(windowFont);
     setWindowIcon(ApplicationIcon());
