@@ -2,7 +2,9 @@
 # Runs a test program in a network namespace of its own, with only a loopback
 # interface: the tests' servers may take port 80 on any 127.0.0.x without
 # being root and without meeting whatever else holds those ports on the
-# machine. ctest starts every test binary through this script.
+# machine, and may serve on a "public" (203.0.113.10) and two private
+# (10.77.0.10, 10.77.0.11) addresses that exist only on that interface.
+# ctest starts every test binary through this script.
 #   private_network.sh [--x11] PROGRAM [ARGS...]
 # --x11 also gives the test a mount namespace with an empty /tmp/.X11-unix,
 # so an X server it starts neither meets nor disturbs the machine's displays.
@@ -20,6 +22,11 @@ if [ "${1:-}" = "--x11" ]; then x11=true; shift; fi
 inside='
   PATH=$PATH:/usr/sbin:/sbin
   ip link set lo up || { echo "private_network: cannot bring lo up" >&2; exit 97; }
+  # A documentation address to stand for a public host, and two private
+  # ones, on lo: in this namespace no packet to them can leave the machine.
+  for a in 203.0.113.10 10.77.0.10 10.77.0.11; do
+    ip addr add "$a/32" dev lo || { echo "private_network: cannot add $a to lo" >&2; exit 97; }
+  done
   if [ "$1" = true ]; then
     mkdir -p /tmp/.X11-unix 2>/dev/null || true
     mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || { echo "private_network: cannot mount /tmp/.X11-unix" >&2; exit 97; }

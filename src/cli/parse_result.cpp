@@ -33,6 +33,7 @@ std::string NoLinkReason(const PageFetchRecorder& recorder) {
             return status;
         }
         case PageFetchFailure::kEmpty: return "the page is empty";
+        case PageFetchFailure::kRefused: return "no page: its redirect was refused";
         case PageFetchFailure::kCutAtSizeCap:
             return "the page was cut at the size cap of " + std::to_string(CurrentNetworkLimits().pageMaxBytes) +
                    " bytes, with no link before it";
@@ -51,6 +52,8 @@ bool IsDownloadAddress(const std::string& address) {
 ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8) {
     using enum Control;
     PageFetchRecorder recorder;
+    const NetworkPolicy policy;
+    const NetworkPolicyScope scope(policy);
     window.SetText(编辑框_百度, Utf8ToAnsi(shareUtf8));
     OnParseClicked(window);
     ParseResult r;
@@ -62,6 +65,8 @@ ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8) {
     r.kind = AnsiToUtf8(window.GetCaption(标签_拓展名));
     r.size = AnsiToUtf8(window.GetCaption(标签_大小));
     r.md5 = AnsiToUtf8(window.GetCaption(标签_MD5));
+    r.shareClass = policy.ShareClass();
+    r.refusals = policy.Refusals();
     // The mirror stage writes "http://" in front of an empty link: no link then.
     if (!IsDownloadAddress(r.address1)) r.failure = NoLinkReason(recorder);
     return r;
