@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "loopback/loopback_server.h"
 #include "platform/curl_session.h"
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
@@ -63,6 +65,12 @@ nlohmann::json Call(const std::string& url, const std::string& method, nlohmann:
     if (curl_easy_perform(easy.get()) != CURLE_OK) return nlohmann::json::value_t::discarded;
     return nlohmann::json::parse(reply, nullptr, false);
 }
+
+// KESTRANE_ARIA2_SECRET for one scope.
+struct ScopedSecretVariable {
+    explicit ScopedSecretVariable(const char* value) { setenv("KESTRANE_ARIA2_SECRET", value, 1); }
+    ~ScopedSecretVariable() { unsetenv("KESTRANE_ARIA2_SECRET"); }
+};
 
 class CliAria2Test : public ::testing::Test {
 protected:
@@ -200,6 +208,131 @@ TEST_F(CliAria2Test, FailedHandOffExitsWithFour) {
     // A page without a link is not handed over: no link (3), nothing to refuse.
     const test::CliRun none = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2-rpc " + closed + " http://127.0.0.1:1/");
     EXPECT_EQ(none.exitCode, 3);
+}
+
+// A share page on `server` naming `name` (percent-encoded as the pages do) and linking to `link`.
+std::string NamedPage(const std::string& link, const std::string& encodedName) {
+    return ";;_dlink=\"" + link + "\";if filename=" + encodedName + "\\\"";
+}
+
+// The secret as a file of its own (mkstemp), removed with the object.
+struct SecretFile {
+    SecretFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrane-secret-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        path = pattern;
+        const std::string line = std::string(kSecret) + "\n";
+        EXPECT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        close(fd);
+    }
+    ~SecretFile() { unlink(path.c_str()); }
+    std::string path;
+};
+
+const std::string kLongName = std::string(300, 'n') + ".txt";
+
+// Names that would hide a file, become an option, be trimmed by aria2 or be
+// too long for the file system reach aria2 made safe, over RPC and through
+// an input file, and aria2 writes exactly those files.
+TEST_F(CliAria2Test, NamesAreMadeSafeForAria2) {
+    loopback::PageServer site("127.0.0.111");
+    site.Set("/file", loopback::HttpReply(200, "OK", "payload"));
+    const std::pair<std::string, std::string> names[] = {
+        {".bash_aliases", "bash_aliases"},
+        {"%20..%20", "download"},
+        {"-rf%20.txt%E3%80%80", "rf .txt"},
+        {kLongName, std::string(245, 'n') + ".txt"},
+    };
+    std::string shares;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        site.SetPage("/s/" + std::to_string(i), NamedPage(site.Url("/file"), names[i].first));
+        shares += " " + site.Url("/s/" + std::to_string(i));
+    }
+    const SecretFile secret;
+
+    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, "--json --aria2-rpc " + rpc + " --aria2-secret-file " + secret.path + shares);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::size_t i = 0;
+    for (std::string line; std::getline(lines, line); ++i) {
+        ASSERT_LT(i, std::size(names));
+        const std::string gid = nlohmann::json::parse(line).at("gid");
+        EXPECT_EQ(Call(rpc, "aria2.getOption", {gid}).value("result", nlohmann::json::object()).value("out", ""), names[i].second);
+        const nlohmann::json done = WaitUntilDone(gid);
+        EXPECT_EQ(done.value("status", ""), "complete") << names[i].second << done.dump();
+    }
+    EXPECT_EQ(i, std::size(names));
+
+    // The same through an input file, in a folder of its own.
+    std::string folder = (std::filesystem::temp_directory_path() / "kestrane-aria2-file-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const test::CliRun list = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2" + shares + " > " + folder + "/list.txt");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    test::ChildProcess fileRun({KESTRANE_ARIA2C_PATH, "--no-conf", "--dir=" + folder, "--input-file=" + folder + "/list.txt",
+                                "--allow-overwrite=true", "--auto-file-renaming=false", "--disable-ipv6",
+                                "--console-log-level=warn", "--summary-interval=0"});
+    EXPECT_EQ(fileRun.Wait(), 0) << fileRun.Err();
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) written.insert(entry.path().filename());
+    std::set<std::string> expected{"list.txt"};
+    for (const auto& [given, safe] : names) {
+        expected.insert(safe);
+        EXPECT_TRUE(std::filesystem::exists(dir / safe)) << safe;  // the RPC downloads
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".bash_aliases"));
+    std::filesystem::remove_all(folder);
+}
+
+// With a Cookie header, a mirror on another host is left out of the download
+// aria2 gets, so aria2 never sends it the cookie.
+TEST_F(CliAria2Test, ACookieGoesOnlyToTheSharesSite) {
+    loopback::PageServer other("127.0.0.113");
+    other.Set("/file", loopback::HttpReply(200, "OK", "payload"));
+    // The parse's probe sees a redirect to the other host; aria2 gets the file.
+    const std::string otherFile = other.Url("/file");
+    loopback::LoopbackServer site(
+        [otherFile](const loopback::ServedRequest& req) {
+            if (req.target == "/file") {
+                return req.Header("User-Agent").starts_with("aria2") ? loopback::HttpReply(200, "OK", "payload")
+                                                                     : loopback::Redirect(otherFile);
+            }
+            return loopback::HttpReply(404, "Not Found", "");
+        },
+        "127.0.0.112");
+    loopback::PageServer share("127.0.0.112");
+    share.SetPage("/s", NamedPage(site.Url("/file"), "c.txt"));
+    const SecretFile secret;
+    const test::CliRun r = test::RunCliBinary(
+        KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.path + " --header 'Cookie: BDUSS=secret' " + share.Url("/s"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "kestrane-cli: " + share.Url("/s") + ": mirror " + otherFile +
+                         " left out: the Cookie header goes only to the share's site, 127.0.0.112\n");
+    const std::string gid = r.out.substr(r.out.rfind("gid: ") + 5, 16);
+    const nlohmann::json files = Call(rpc, "aria2.getFiles", {gid}).value("result", nlohmann::json::array());
+    ASSERT_EQ(files.size(), 1u);
+    std::set<std::string> uris;  // aria2 lists a URI once for each use of it
+    for (const auto& u : files[0]["uris"]) uris.insert(u["uri"].get<std::string>());
+    EXPECT_EQ(uris, std::set<std::string>{site.Url("/file")}) << files.dump();
+    EXPECT_EQ(WaitUntilDone(gid).value("status", ""), "complete");
+    for (const auto& req : other.Server().Requests()) EXPECT_FALSE(req.HasHeader("Cookie")) << req.head;
+    for (const auto& req : site.Requests()) {
+        if (req.Header("User-Agent").starts_with("aria2")) {
+            EXPECT_EQ(req.Header("Cookie"), "BDUSS=secret");
+        }
+    }
+}
+
+// --no-checksum: aria2 gets no checksum to fail a good download on.
+TEST_F(CliAria2Test, NoChecksumHandsNoChecksumOver) {
+    const ScopedSecretVariable secret(kSecret);
+    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --no-checksum " + share);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string gid = r.out.substr(r.out.rfind("gid: ") + 5, 16);
+    const nlohmann::json options = Call(rpc, "aria2.getOption", {gid}).value("result", nlohmann::json::object());
+    EXPECT_EQ(options.value("out", ""), "演示文件.txt");
+    EXPECT_FALSE(options.contains("checksum")) << options.dump();
+    EXPECT_EQ(WaitUntilDone(gid).value("status", ""), "complete");
 }
 
 }  // namespace

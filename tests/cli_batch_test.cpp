@@ -131,16 +131,21 @@ TEST_F(CliBatchTest, Aria2FileCarriesEveryMirrorTheNameAndTheChecksum) {
     std::vector<std::string> comments;
     const auto entries = ReadAria2(r.out, comments);
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].uris,
-              (std::vector<std::string>{share.Url("/file"), "http://127.0.0.62/hop", share.Url("/end")}));
+    // The cookie stays with the share's host: the mirror on 127.0.0.62 is left out.
+    EXPECT_EQ(entries[0].uris, (std::vector<std::string>{share.Url("/file"), share.Url("/end")}));
+    EXPECT_NE(r.err.find("kestrane-cli: " + share.Url("/s/full") +
+                         ": mirror http://127.0.0.62/hop left out: the Cookie header goes only to the share's site, "
+                         "127.0.0.61\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(entries[0].options.at("out"), "中文.txt");
     EXPECT_EQ(entries[0].options.at("checksum"), "md5=0123456789abcdef0123456789abcdef");
     // Both headers, each on its own " header=" line (the reader keeps the last one of a name).
     EXPECT_NE(r.out.find(" header=Referer: http://pan.example/\n header=Cookie: a=b\n"), std::string::npos) << r.out;
     EXPECT_EQ(entries[0].options.at("header"), "Cookie: a=b");
-    EXPECT_EQ(entries[1].options.at("out"), ".._.._etc_passwd");
+    EXPECT_EQ(entries[1].options.at("out"), "_.._etc_passwd");
     EXPECT_FALSE(entries[1].options.contains("checksum"));
-    EXPECT_EQ(entries[2].options.at("out"), "_");
+    EXPECT_EQ(entries[2].options.at("out"), "download");
     EXPECT_EQ(comments, (std::vector<std::string>{"# no link: " + share.Url("/s/none")}));
 }
 
@@ -344,11 +349,27 @@ TEST(Aria2RpcTest, AddUriRequestShape) {
 }
 
 TEST(SafeFileNameTest, Table) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a.txt", "a.txt"}, {"../x", ".._x"}, {"a\\b", "a_b"}, {"..", "_"}, {".", "_"},
-        {"a\tb\x7F", "a_b_"}, {"中文.txt", "中文.txt"}, {"...", "..."},
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.txt", "a.txt"}, {"../x", "_x"}, {"a\\b", "a_b"}, {"..", "download"}, {".", "download"},
+        {"a\tb\x7F", "a_b_"}, {"中文.txt", "中文.txt"}, {"...", "download"}, {"", "download"},
+        // Nothing aria2 would trim, nor a hidden file or an option.
+        {".bash_aliases", "bash_aliases"}, {" .. ", "download"}, {"-rf", "rf"}, {"--.-x", "x"},
+        {"\t a.txt \t", "a.txt"}, {"\xE3\x80\x80名.txt\xE3\x80\x80", "名.txt"}, {". .\xE3\x80\x80.bashrc", "bashrc"},
+        {"a.b.", "a.b."}, {"a - b.txt", "a - b.txt"}, {"x\n", "x_"},
+        // Long names: cut on a character boundary, the extension kept.
+        {std::string(300, 'a') + ".txt", std::string(kMaxSafeNameBytes - 4, 'a') + ".txt"},
+        {std::string(300, 'a'), std::string(kMaxSafeNameBytes, 'a')},
+        {"a." + std::string(300, 'b'), "a." + std::string(kMaxSafeNameBytes - 2, 'b')},
+        {"x" + std::string(100, 'y') + "中" + std::string(200, 'z') + ".mp4",
+         "x" + std::string(100, 'y') + "中" + std::string(kMaxSafeNameBytes - 4 - 101 - 3, 'z') + ".mp4"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(SafeFileName(in), want) << in;
+    // Cut inside a character: the whole character goes.
+    std::string wide;
+    for (int i = 0; i < 100; ++i) wide += "中";  // 300 bytes
+    const std::string cut = SafeFileName(wide + ".txt");
+    EXPECT_EQ(cut, wide.substr(0, 243) + ".txt");  // 243 = 81 characters, the most that fit in 245
+    EXPECT_LE(kMaxSafeNameBytes, 255u - 6u);  // room for aria2's ".aria2" control file
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 # namespace), so nothing a test or a program it starts puts in /tmp (Qt's
 # runtime directory, aria2's downloads, an X server's socket, lock file and
 # keymaps) can meet what another user planted there or outlive the test.
+# The network's lo also holds a "public" (203.0.113.10, a documentation
+# address) and two private (10.77.0.10, 10.77.0.11) addresses, which exist
+# only there: no packet to them can leave the machine.
 # ctest starts every test binary through this script.
 #   private_network.sh [--x11] PROGRAM [ARGS...]
 # --x11 also makes /tmp/.X11-unix, for an X server that the test starts.
@@ -24,6 +27,11 @@ if [ "${1:-}" = "--x11" ]; then x11=true; shift; fi
 inside='
   PATH=$PATH:/usr/sbin:/sbin
   ip link set lo up || { echo "private_network: cannot bring lo up" >&2; exit 97; }
+  # A documentation address to stand for a public host, and two private
+  # ones, on lo: in this namespace no packet to them can leave the machine.
+  for a in 203.0.113.10 10.77.0.10 10.77.0.11; do
+    ip addr add "$a/32" dev lo || { echo "private_network: cannot add $a to lo" >&2; exit 97; }
+  done
   mount -t tmpfs -o mode=1777,size=512m kestrane-test-tmp /tmp || { echo "private_network: cannot mount a private /tmp" >&2; exit 97; }
   if [ "$1" = true ]; then mkdir -m 1777 /tmp/.X11-unix || exit 97; fi
   shift

@@ -1,11 +1,20 @@
 #include "app/parse_command.h"
 
+#include <optional>
+
+#include "platform/network_policy.h"
 #include "resolve/share_link_resolver.h"
 
 namespace kestrane {
 
 void OnParseClicked(WindowSurface& window) {
     using enum Control;
+    // The private-network rule for this parse: the share address's first
+    // connection sets the class every later request must keep to. A caller
+    // that wants to read the policy afterwards makes its own current first.
+    const NetworkPolicy own;
+    std::optional<NetworkPolicyScope> scope;
+    if (CurrentNetworkPolicy() == nullptr) scope.emplace(own);
     window.SetCaption(标签_大小, {});
     window.SetCaption(标签_MD5, {});
     window.SetCaption(标签_拓展名, {});

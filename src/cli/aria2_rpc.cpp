@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal_text.h"
+#include "platform/ascii.h"
+#include "platform/curl_network_guard.h"
 #include "platform/curl_session.h"
+#include "platform/curl_string.h"
+#include "platform/network_policy.h"
 
 namespace kestrane {
 
@@ -18,6 +23,15 @@ std::size_t CollectAnswer(char* data, std::size_t size, std::size_t count, void*
     if (answer->size() + n > kMaxAnswerBytes) return 0;
     answer->append(data, n);
     return n;
+}
+
+// aria2's GIDs are 16 hexadecimal digits; allow any length up to 64.
+bool IsGid(const std::string& s) {
+    if (s.empty() || s.size() > 64) return false;
+    for (const char c : s) {
+        if (HexDigitValue(c) < 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -39,8 +53,37 @@ std::string Aria2AddUriRequest(const Aria2RpcEndpoint& endpoint, const Aria2Down
     return request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::string Aria2DisplayUrl(const std::string& url) {
+    CurlUrl parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "the aria2 address";
+    curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0);
+    curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0);
+    curl_url_set(parsed.get(), CURLUPART_OPTIONS, nullptr, 0);
+    return UrlPart(parsed.get(), CURLUPART_URL).value_or("the aria2 address");
+}
+
+namespace {
+
+bool IsLoopbackHost(const std::string& host) {
+    if (ClassifyIpText(host) == AddressClass::kLoopback) return true;
+    std::string name = AsciiLower(host);
+    while (!name.empty() && name.back() == '.') name.pop_back();
+    return name == "localhost" || name.ends_with(".localhost");
+}
+
+std::string Aria2ErrorText(const std::string& text) {
+    constexpr std::size_t kMost = 300;
+    if (text.size() <= kMost) return TerminalSafe(text);
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return TerminalSafe(text.substr(0, cut)) + "…";
+}
+
+}  // namespace
+
 Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download& download, const std::string& id) {
     Aria2RpcAnswer answer;
+    const std::string where = Aria2DisplayUrl(endpoint.url);
     CurlEasy easy = MakeCurlEasy();
     if (!easy) {
         answer.error = "the HTTP client could not start";
@@ -55,6 +98,8 @@ Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download
     AppendHeader(headers, "Accept: application/json");
     curl_easy_setopt(h, CURLOPT_URL, endpoint.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    // An aria2 on this machine is reached directly: a proxy would see the secret.
+    if (const auto host = UrlHost(endpoint.url); host && IsLoopbackHost(*host)) curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -66,29 +111,45 @@ Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlWords);
     if (const CURLcode rc = curl_easy_perform(h); rc != CURLE_OK) {
-        answer.error = "could not reach aria2 at " + endpoint.url + ": " +
+        answer.error = "could not reach aria2 at " + where + ": " +
                        (curlWords[0] != '\0' ? std::string(curlWords) : std::string(curl_easy_strerror(rc)));
         return answer;
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    const std::string http = "HTTP " + std::to_string(status);
+    const bool success = status >= 200 && status <= 299;
     const auto json = nlohmann::json::parse(reply, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
-        answer.error = "aria2 at " + endpoint.url + " gave no JSON-RPC answer (HTTP " + std::to_string(status) + ")";
+        answer.error = "aria2 at " + where + " gave no JSON-RPC answer (" + http + ")";
         return answer;
     }
-    if (const auto error = json.find("error"); error != json.end()) {
+    // The answer must be to this request; an error about a request aria2
+    // could not read may carry a null id.
+    const auto answerId = json.find("id");
+    const bool sameId = answerId != json.end() && answerId->is_string() && answerId->get<std::string>() == id;
+    if (const auto error = json.find("error"); error != json.end() && (sameId || (answerId != json.end() && answerId->is_null()))) {
         std::string message = "aria2 refused the download";
         if (error->is_object()) {
             const auto text = error->find("message");
-            if (text != error->end() && text->is_string()) message += ": " + text->get<std::string>();
+            if (text != error->end() && text->is_string()) message += ": " + Aria2ErrorText(text->get<std::string>());
         }
+        if (!success) message += " (" + http + ")";
         answer.error = message;
         return answer;
     }
+    if (!success) {
+        answer.error = "aria2 at " + where + " answered " + http;
+        return answer;
+    }
+    if (!sameId) {
+        answer.error = "aria2 at " + where + " answered another request (id " +
+                       (answerId == json.end() ? std::string("missing") : Aria2ErrorText(answerId->dump())) + ", not " + id + ")";
+        return answer;
+    }
     const auto result = json.find("result");
-    if (result == json.end() || !result->is_string() || result->get<std::string>().empty()) {
-        answer.error = "aria2 at " + endpoint.url + " answered without a GID";
+    if (result == json.end() || !result->is_string() || !IsGid(result->get<std::string>())) {
+        answer.error = "aria2 at " + where + " answered without a GID";
         return answer;
     }
     answer.gid = result->get<std::string>();

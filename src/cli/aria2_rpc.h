@@ -24,9 +24,19 @@ struct Aria2RpcAnswer {
 // download, options "out", "checksum" and "header" when they have values.
 std::string Aria2AddUriRequest(const Aria2RpcEndpoint& endpoint, const Aria2Download& download, const std::string& id);
 
-// Calls aria2.addUri at `endpoint`. Never throws: an unreachable server, a
-// time-out (10 s to connect, 30 s in all), an answer that is not JSON-RPC or
-// an error answer come back as `error`.
+// Calls aria2.addUri at `endpoint`. Never throws. Success is a 2xx answer
+// whose "id" is `id` and whose "result" is a GID; everything else comes back
+// as `error`: an unreachable server, a time-out (10 s to connect, 30 s in
+// all), another HTTP status, an answer to another id, an answer that is not
+// JSON-RPC, an error answer (aria2's words cut at 300 bytes, control
+// characters escaped). Errors name the address without its user
+// information. An address whose host is loopback (127/8, ::1, localhost) is
+// reached without a proxy; any other through the proxy the environment names.
 Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download& download, const std::string& id);
+
+// `url` without its user information ("http://admin:pw@h:6800/jsonrpc" is
+// "http://h:6800/jsonrpc"), for messages; "the aria2 address" when it cannot
+// be read.
+std::string Aria2DisplayUrl(const std::string& url);
 
 }  // namespace kestrane

@@ -16,6 +16,7 @@
 
 #include "cli/aria2_rpc.h"
 #include "cli/cli_options.h"
+#include "cli/mirror_rules.h"
 #include "cli/ordered_batch.h"
 #include "cli/output_format.h"
 #include "cli/parse_result.h"
@@ -95,6 +96,7 @@ struct BatchEntry {
     std::string given;
     PastedAddress pasted;
     ParseResult result;
+    MirrorVerdict mirrors;  // with --aria2 and --aria2-rpc: the mirrors that may be handed over
     std::string aria2Error;
 };
 
@@ -102,7 +104,7 @@ struct BatchEntry {
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    auto options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "kestrane-cli: %s\n%s", TerminalSafe(error).c_str(), kCliUsage);
         return kWrongUsage;
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::printf("kestrane-cli %s\n", kVersion);
         return kAllLinked;
+    }
+    if (!LoadAria2Secret(*options, std::getenv(kAria2SecretVariable), error)) {
+        std::fprintf(stderr, "kestrane-cli: %s\n", TerminalSafe(error).c_str());
+        return kWrongUsage;
     }
 
     std::vector<std::string> given = options->addresses;
@@ -149,6 +155,8 @@ int main(int argc, char** argv) {
     const bool batch = entries.size() > 1;
     const bool toAria2 = !options->aria2RpcUrl.empty();
     const Aria2RpcEndpoint endpoint{options->aria2RpcUrl, options->aria2Secret, options->headers};
+    const bool forAria2 = toAria2 || options->format == OutputFormat::kAria2;
+    const auto choicesFor = [&](const BatchEntry& entry) { return Aria2Choices{options->checksum, entry.mirrors.keep}; };
 
     // Each worker parses on its own in-memory window; nothing writable is shared.
     const auto makeWorker = [&]() -> BatchWork {
@@ -163,8 +171,9 @@ int main(int argc, char** argv) {
                 entry.result.failure = std::string("the parse failed: ") + e.what();
                 return;
             }
+            if (forAria2) entry.mirrors = JudgeMirrors(entry.result, options->headers);
             if (!toAria2) return;
-            if (const auto download = MakeAria2Download(entry.result)) {
+            if (const auto download = MakeAria2Download(entry.result, choicesFor(entry)); download && !download->uris.empty()) {
                 Aria2RpcAnswer answer = Aria2AddUri(endpoint, *download, "kestrane-" + std::to_string(i + 1));
                 if (answer.error.empty()) {
                     entry.result.gid = std::move(answer.gid);
@@ -190,7 +199,7 @@ int main(int argc, char** argv) {
             switch (options->format) {
                 case OutputFormat::kPlain: out = FormatPlain(result, batch, parsed); break;
                 case OutputFormat::kJson: out = FormatJson(result, batch); break;
-                case OutputFormat::kAria2: out = FormatAria2(result, options->headers); break;
+                case OutputFormat::kAria2: out = FormatAria2(result, options->headers, choicesFor(entry)); break;
             }
             std::fputs(out.c_str(), stdout);
             std::fflush(stdout);
@@ -199,8 +208,13 @@ int main(int argc, char** argv) {
                 Report(entry.pasted.address, "extraction code \"" + entry.pasted.extractionCode +
                                                  "\" ignored: extraction codes are not supported");
             }
+            for (const std::string& refusal : result.refusals) Report(entry.pasted.address, refusal);
+            for (const std::string& refusal : entry.mirrors.refusals) Report(entry.pasted.address, refusal);
             if (!result.HasLink()) {
                 Report(entry.pasted.address, result.failure);
+                withoutLink = true;
+            } else if (forAria2 && MakeAria2Download(result, choicesFor(entry))->uris.empty()) {
+                Report(entry.pasted.address, "no mirror may be handed to aria2");
                 withoutLink = true;
             }
             if (!entry.aria2Error.empty()) {

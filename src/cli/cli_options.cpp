@@ -1,19 +1,25 @@
 #include "cli/cli_options.h"
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace kestrane {
 
 const char* const kCliUsage =
-    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']... SHARE_URL... | -\n"
+    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']...\n"
+    "                    [--no-checksum] SHARE_URL... | -\n"
     "       kestrane-cli --help | --version\n";
 
 const char* const kCliHelp =
-    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']... SHARE_URL... | -\n"
+    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']...\n"
+    "                    [--no-checksum] SHARE_URL... | -\n"
     "       kestrane-cli --help | --version\n"
     "\n"
     "Downloads each share page, picks out the direct download link, follows\n"
@@ -32,11 +38,22 @@ const char* const kCliHelp =
     "  --aria2            an aria2 input file (aria2c -i FILE): every mirror, the\n"
     "                     name and the MD5 checksum of each file\n"
     "  --aria2-rpc URL    hand each file to a running aria2 (aria2.addUri over\n"
-    "                     JSON-RPC) and print its GID; plain or --json output\n"
-    "  --aria2-secret TOKEN  aria2's --rpc-secret, for --aria2-rpc\n"
+    "                     JSON-RPC) and print its GID; plain or --json output. A\n"
+    "                     loopback URL (127.x, [::1], localhost) is reached\n"
+    "                     without a proxy, any other through http_proxy & co.\n"
+    "  --aria2-secret-file FILE  aria2's --rpc-secret, from the first line of FILE\n"
+    "  --aria2-secret TOKEN  the same on the command line, where every user of the\n"
+    "                     machine can read it; with neither, the secret is taken\n"
+    "                     from $KESTRANE_ARIA2_SECRET, when set\n"
     "  -H, --header 'Name: value'  a header the download needs, for --aria2 and\n"
     "                     --aria2-rpc (repeat for several); the share page fetch\n"
-    "                     does not send it\n"
+    "                     does not send it. A Cookie, Authorization or\n"
+    "                     Proxy-Authorization header goes only with mirrors on\n"
+    "                     the share address's host or registrable domain; the\n"
+    "                     other mirrors are left out of that entry\n"
+    "  --no-checksum      leave the page's MD5 out of the aria2 entry: a share\n"
+    "                     page's MD5 is sometimes not the file's, and aria2 fails\n"
+    "                     a good download whose checksum does not match\n"
     "  -h, --help         this text\n"
     "  -V, --version      the version\n"
     "\n"
@@ -71,34 +88,51 @@ const char* const kCliHelp =
     "(could not connect, timed out, the page's HTTP status, an empty or cut\n"
     "page, no link on the page).\n"
     "\n"
+    "Where requests go: the share address's first connection sets its class,\n"
+    "loopback (127/8, ::1), private (10/8, 172.16/12, 192.168/16, 100.64/10,\n"
+    "169.254/16, 0/8, fc00::/7, fe80::/10) or public. The page's redirects,\n"
+    "both redirect probes, the status probe and every mirror handed to aria2\n"
+    "may only go to an address no more private than that (public < private <\n"
+    "loopback): a public page cannot reach this machine or the local network.\n"
+    "Each refused request or mirror gets a line on standard error; a refused\n"
+    "probe counts as a failed one, a refused mirror is left out of the entry.\n"
+    "\n"
+    "Names for aria2 (out=) are made safe: no path separators or control\n"
+    "characters, no blank at either end, no \".\" or \"-\" at the start, at most\n"
+    "249 bytes with the extension kept, \"download\" when nothing is left.\n"
+    "\n"
     "Examples:\n"
     "  kestrane-cli http://share.example/s/1abc\n"
     "  kestrane-cli --json http://share.example/s/1 http://share.example/s/2\n"
     "  kestrane-cli -j 16 --json - < addresses.txt > results.jsonl\n"
     "  kestrane-cli --aria2 --header 'Referer: https://pan.example/' - < addresses.txt > list.txt\n"
     "  aria2c -i list.txt\n"
-    "  kestrane-cli --aria2-rpc http://127.0.0.1:6800/jsonrpc --aria2-secret s3cret \\\n"
+    "  kestrane-cli --aria2-rpc http://127.0.0.1:6800/jsonrpc --aria2-secret-file ~/.secret \\\n"
     "      --header 'Referer: https://pan.example/' http://share.example/s/1abc\n"
     "\n"
     "Exit status:\n"
     "  0  every address gave a link\n"
-    "  3  at least one address gave no link (each is reported on standard error)\n"
+    "  3  at least one address gave no link, or with --aria2 or --aria2-rpc no\n"
+    "     mirror that may be handed over (each is reported on standard error)\n"
     "  1  an address was skipped: not valid UTF-8, a control character, or no\n"
     "     http or https address in the text (1 wins over 3)\n"
-    "  4  --aria2-rpc: aria2 could not be reached or refused a download (4 wins\n"
-    "     over 1 and 3)\n"
+    "  4  --aria2-rpc: aria2 could not be reached, refused a download or gave an\n"
+    "     answer that is not a success (another HTTP status, another id, no GID)\n"
+    "     (4 wins over 1 and 3)\n"
     "  5  the results could not be written to standard output (5 wins over all)\n"
     "  2  wrong usage\n";
 
 namespace {
 
-enum LongOnly : int { kJson = 256, kAria2, kAria2Rpc, kAria2Secret };
+enum LongOnly : int { kJson = 256, kAria2, kAria2Rpc, kAria2Secret, kAria2SecretFile, kNoChecksum };
 
 constexpr option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"aria2", no_argument, nullptr, kAria2},
     {"aria2-rpc", required_argument, nullptr, kAria2Rpc},
     {"aria2-secret", required_argument, nullptr, kAria2Secret},
+    {"aria2-secret-file", required_argument, nullptr, kAria2SecretFile},
+    {"no-checksum", no_argument, nullptr, kNoChecksum},
     {"header", required_argument, nullptr, 'H'},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -133,6 +167,42 @@ std::string HeaderProblem(const std::string& header) {
         if (!tokenByte(static_cast<unsigned char>(header[i]))) return "has no header name before its colon (write 'Name: value')";
     }
     return {};
+}
+
+bool LoadAria2Secret(CliOptions& options, const char* environmentSecret, std::string& error) {
+    if (options.aria2RpcUrl.empty()) return true;
+    if (options.aria2SecretFile.empty()) {
+        if (options.aria2Secret.empty() && environmentSecret != nullptr) options.aria2Secret = environmentSecret;
+        return true;
+    }
+    // A secret is a short line: read a little, from a regular file only (a
+    // FIFO or a device would block or never end).
+    const std::string& path = options.aria2SecretFile;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0) ::close(fd);
+        error = "--aria2-secret-file " + path + ": " + why;
+        return false;
+    }
+    constexpr std::size_t kMostBytes = 4096;
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; text.size() <= kMostBytes && (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (text.size() > kMostBytes) {
+        error = "--aria2-secret-file " + path + ": longer than " + std::to_string(kMostBytes) + " bytes";
+        return false;
+    }
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty() || text.find('\0') != std::string::npos || text.find('\r') != std::string::npos) {
+        error = "--aria2-secret-file " + path + ": the first line holds no secret";
+        return false;
+    }
+    options.aria2Secret = std::move(text);
+    return true;
 }
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
@@ -190,6 +260,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
                 options.aria2RpcUrl = optarg;
                 break;
             case kAria2Secret: options.aria2Secret = optarg; break;
+            case kAria2SecretFile: options.aria2SecretFile = optarg; break;
+            case kNoChecksum: options.checksum = false; break;
             case ':': {
                 const char* name = argv[static_cast<std::size_t>(optind - 1)];
                 error = std::string("option ") + name + " needs a value";
@@ -218,6 +290,18 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     }
     if (!options.aria2Secret.empty() && options.aria2RpcUrl.empty()) {
         error = "--aria2-secret goes with --aria2-rpc";
+        return std::nullopt;
+    }
+    if (!options.aria2SecretFile.empty() && options.aria2RpcUrl.empty()) {
+        error = "--aria2-secret-file goes with --aria2-rpc";
+        return std::nullopt;
+    }
+    if (!options.aria2SecretFile.empty() && !options.aria2Secret.empty()) {
+        error = "choose one of --aria2-secret and --aria2-secret-file";
+        return std::nullopt;
+    }
+    if (!options.checksum && options.format != OutputFormat::kAria2 && options.aria2RpcUrl.empty()) {
+        error = "--no-checksum goes with --aria2 or --aria2-rpc";
         return std::nullopt;
     }
     if (!options.headers.empty() && options.format != OutputFormat::kAria2 && options.aria2RpcUrl.empty()) {

@@ -25,8 +25,8 @@ constexpr Field kFields[] = {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// A download address aria2 can fetch: an absolute http or https URL. Bytes
-// that would break the line (white space, controls) are percent-encoded.
+}  // namespace
+
 std::string Aria2Uri(const std::string& address) {
     if (!IsDownloadAddress(address)) return {};
     std::string out;
@@ -43,6 +43,8 @@ std::string Aria2Uri(const std::string& address) {
     }
     return out;
 }
+
+namespace {
 
 bool IsMd5(const std::string& s) {
     if (s.size() != 32) return false;
@@ -72,34 +74,92 @@ std::string FormatJson(const ParseResult& r, bool batch) {
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// The length of the blank (space, tab, U+3000 ideographic space) at `at`, or 0.
+std::size_t BlankAt(std::string_view s, std::size_t at) {
+    if (at >= s.size()) return 0;
+    if (s[at] == ' ' || s[at] == '\t') return 1;
+    return s.substr(at).starts_with("\xE3\x80\x80") ? 3 : 0;
+}
+
+// The length of the blank that ends `s`, or 0.
+std::size_t BlankAtEnd(std::string_view s) {
+    if (!s.empty() && (s.back() == ' ' || s.back() == '\t')) return 1;
+    return s.ends_with("\xE3\x80\x80") ? 3 : 0;
+}
+
+void TrimBlankEnd(std::string& s) {
+    for (std::size_t n; (n = BlankAtEnd(s)) > 0;) s.resize(s.size() - n);
+}
+
+// Drops blanks, dots and dashes from the start, blanks from the end.
+void TrimNameEnds(std::string& s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        if (const std::size_t n = BlankAt(s, start); n > 0) {
+            start += n;
+        } else if (s[start] == '.' || s[start] == '-') {
+            ++start;
+        } else {
+            break;
+        }
+    }
+    s.erase(0, start);
+    TrimBlankEnd(s);
+}
+
+// The longest prefix of `s` of at most `bytes` bytes that ends on a character boundary.
+std::string CutOnBoundary(const std::string& s, std::size_t bytes) {
+    if (s.size() <= bytes) return s;
+    std::size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return s.substr(0, cut);
+}
+
+}  // namespace
+
 std::string SafeFileName(const std::string& name) {
+    std::string trimmed = name;
+    TrimNameEnds(trimmed);
     std::string out;
-    for (const char c : name) {
+    out.reserve(trimmed.size());
+    for (const char c : trimmed) {
         const auto b = static_cast<unsigned char>(c);
         out += (c == '/' || c == '\\' || IsControl(b)) ? '_' : c;
     }
-    if (out == "." || out == "..") out = "_";
-    return out;
+    TrimNameEnds(out);
+    if (out.size() > kMaxSafeNameBytes) {
+        constexpr std::size_t kMaxExtension = 32;  // with its dot
+        const std::size_t dot = out.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0 && out.size() - dot <= kMaxExtension;
+        const std::string extension = hasExtension ? out.substr(dot) : std::string();
+        std::string stem = CutOnBoundary(hasExtension ? out.substr(0, dot) : out, kMaxSafeNameBytes - extension.size());
+        TrimBlankEnd(stem);
+        out = stem + extension;
+    }
+    return out.empty() ? std::string("download") : out;
 }
 
-std::optional<Aria2Download> MakeAria2Download(const ParseResult& r) {
+std::optional<Aria2Download> MakeAria2Download(const ParseResult& r, const Aria2Choices& choices) {
     Aria2Download d;
-    const std::string first = Aria2Uri(r.address1);
-    if (first.empty()) return std::nullopt;
-    d.uris.push_back(first);
-    for (const std::string* a : {&r.address2, &r.address3}) {
-        if (std::string uri = Aria2Uri(*a); !uri.empty()) d.uris.push_back(std::move(uri));
+    if (Aria2Uri(r.address1).empty()) return std::nullopt;
+    const std::string* addresses[] = {&r.address1, &r.address2, &r.address3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!choices.mirrors[i]) continue;
+        if (std::string uri = Aria2Uri(*addresses[i]); !uri.empty()) d.uris.push_back(std::move(uri));
     }
     if (!r.name.empty()) d.out = SafeFileName(r.name);
-    if (IsMd5(r.md5)) {
+    if (choices.checksum && IsMd5(r.md5)) {
         d.checksum = "md5=" + AsciiLower(r.md5);
     }
     return d;
 }
 
-std::string FormatAria2(const ParseResult& r, const std::vector<std::string>& headers) {
-    const auto d = MakeAria2Download(r);
+std::string FormatAria2(const ParseResult& r, const std::vector<std::string>& headers, const Aria2Choices& choices) {
+    const auto d = MakeAria2Download(r, choices);
     if (!d) return "# no link: " + TerminalSafe(r.share) + "\n";
+    if (d->uris.empty()) return "# no mirror allowed: " + TerminalSafe(r.share) + "\n";
     std::string out;
     for (std::size_t i = 0; i < d->uris.size(); ++i) out += (i ? "\t" : "") + d->uris[i];
     out += "\n";

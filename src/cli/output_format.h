@@ -2,6 +2,7 @@
 
 // The three output formats of kestrane-cli. Each writes one parse at a time.
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,18 +30,40 @@ struct Aria2Download {
     std::string checksum;           // "md5=<lower-case hex>" when the MD5 is 32 hexadecimal digits
 };
 
-// The download of a parse, or nothing when it has no usable address 1.
-// Bytes that would break a line (white space, controls) are percent-encoded.
-std::optional<Aria2Download> MakeAria2Download(const ParseResult& r);
+// `address` as aria2 takes it: an absolute http or https URL with the bytes
+// that would break a line (white space, controls) percent-encoded; empty when
+// it is no download address.
+std::string Aria2Uri(const std::string& address);
 
-// An aria2 input-file entry: the usable download addresses as TAB-separated
-// mirrors, then " out=" with the file name made safe, " checksum=md5=" when
-// the MD5 is 32 hexadecimal digits, and one " header=" line for each of
-// `headers`; "# no link: <share>" without a link.
-std::string FormatAria2(const ParseResult& r, const std::vector<std::string>& headers = {});
+// What goes into a parse's aria2 entry besides what the parse found.
+struct Aria2Choices {
+    bool checksum = true;                            // false: --no-checksum
+    std::array<bool, 3> mirrors{true, true, true};   // address 1, 2, 3 may be handed over (JudgeMirrors)
+};
 
-// `name` as a file name that stays inside the download folder: path
-// separators and control characters become "_", and "." or ".." becomes "_".
+// The download of a parse, or nothing when it has no usable address 1. Its
+// URIs are the usable addresses that `choices` lets through, in order; none
+// when it lets none through. Bytes that would break a line (white space,
+// controls) are percent-encoded.
+std::optional<Aria2Download> MakeAria2Download(const ParseResult& r, const Aria2Choices& choices = {});
+
+// An aria2 input-file entry: the download's URIs as TAB-separated mirrors,
+// then " out=" with the file name made safe, " checksum=md5=" when the MD5 is
+// 32 hexadecimal digits (and `choices` keeps it), and one " header=" line for
+// each of `headers`; "# no link: <share>" without a link, "# no mirror
+// allowed: <share>" when `choices` lets no mirror through.
+std::string FormatAria2(const ParseResult& r, const std::vector<std::string>& headers = {},
+                        const Aria2Choices& choices = {});
+
+// The longest name SafeFileName gives, in bytes: a file system's 255 less
+// the ".aria2" that aria2 adds for the control file it keeps beside it.
+inline constexpr std::size_t kMaxSafeNameBytes = 255 - 6;
+
+// `name` (UTF-8) as a file name that stays inside the download folder and
+// that aria2 takes as it is: path separators and control characters become
+// "_"; no blank (space, tab, U+3000) at either end, and no "." or "-" at the
+// start; at most kMaxSafeNameBytes bytes, cut on a character boundary and
+// keeping an extension of up to 32 bytes; "download" when nothing is left.
 std::string SafeFileName(const std::string& name);
 
 }  // namespace kestrane

@@ -10,6 +10,8 @@ namespace kestrane {
 ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8) {
     using enum Control;
     PageFetchRecorder recorder;
+    const NetworkPolicy policy;
+    const NetworkPolicyScope scope(policy);
     window.SetText(编辑框_百度, Utf8ToAnsi(shareUtf8));
     OnParseClicked(window);
     ParseResult r;
@@ -21,6 +23,8 @@ ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8) {
     r.kind = AnsiToUtf8(window.GetCaption(标签_拓展名));
     r.size = AnsiToUtf8(window.GetCaption(标签_大小));
     r.md5 = AnsiToUtf8(window.GetCaption(标签_MD5));
+    r.shareClass = policy.ShareClass();
+    r.refusals = policy.Refusals();
     // The mirror stage writes "http://" in front of an empty link: no link then.
     if (!IsDownloadAddress(r.address1)) r.failure = DescribeInEnglish(ExplainNoLink(recorder));
     return r;

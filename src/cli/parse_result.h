@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/memory_window.h"
 #include "resolve/no_link_reason.h"  // IsDownloadAddress
+#include "platform/network_policy.h"
 
 namespace kestrane {
 
@@ -18,12 +20,19 @@ struct ParseResult {
     std::string failure;
     // The download aria2 took on for it, when it was handed to aria2 over RPC.
     std::optional<std::string> gid;
+    // The class of the address the share page's first connection went to;
+    // nothing when none was made.
+    std::optional<AddressClass> shareClass;
+    // The requests of the parse that the private-network rule refused, each
+    // in words for a person.
+    std::vector<std::string> refusals;
 
     bool HasLink() const { return failure.empty(); }
 };
 
-// Parses `shareUtf8` with the window's own parse command on `window` and
-// collects the seven outputs, and the reason when there is no link.
+// Parses `shareUtf8` with the window's own parse command on `window`, under a
+// NetworkPolicy of its own, and collects the seven outputs, the reason when
+// there is no link, the share's class and the refused requests.
 ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8);
 
 }  // namespace kestrane

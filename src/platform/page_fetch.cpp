@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/curl_network_guard.h"
 #include "platform/curl_string.h"
 #include "platform/network_limits.h"
 #include "platform/transfer_cancel.h"
@@ -57,8 +58,9 @@ std::string SplitPageUrl(const Text& url) {
     return UrlPart(parsed.get(), CURLUPART_URL).value_or(std::string());
 }
 
-PageFetchFailure Classify(CURLcode rc, const Sink& sink, const PageFetchOutcome& outcome) {
+PageFetchFailure Classify(CURLcode rc, const Sink& sink, const PageFetchOutcome& outcome, bool refused) {
     if (sink.capped) return PageFetchFailure::kCutAtSizeCap;
+    if (refused) return PageFetchFailure::kRefused;
     switch (rc) {
         case CURLE_OK: break;
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -127,14 +129,19 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlWords);
     // The proxy comes from the environment (http_proxy, https_proxy, no_proxy),
     // which is how this system preconfigures one.
+    CurlNetworkGuard guard(h, CurrentNetworkPolicy(), true, EnvironmentNamesProxy(), "the share page's redirect");
     const CURLcode rc = PerformTransfer(h);  // whatever the outcome, the bytes read so far are the page
     // Nothing that dies with this call may stay set on the handle.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 
     outcome.bytes = result.body.Size();
-    outcome.failure = Classify(rc, sink, outcome);
-    if (rc != CURLE_OK) outcome.curlMessage = curlWords[0] != '\0' ? curlWords : curl_easy_strerror(rc);
+    outcome.failure = Classify(rc, sink, outcome, guard.Refused());
+    if (guard.Refused()) {
+        outcome.curlMessage = guard.Reason();
+    } else if (rc != CURLE_OK) {
+        outcome.curlMessage = curlWords[0] != '\0' ? curlWords : curl_easy_strerror(rc);
+    }
     return result;
 }
 

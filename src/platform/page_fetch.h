@@ -20,13 +20,14 @@ enum class PageFetchFailure {
     kHttpStatus,      // the (last) response had a status of 400 or more
     kEmpty,           // the response had no body
     kCutAtSizeCap,    // the body reached NetworkLimits::pageMaxBytes
+    kRefused,         // a redirect led to an address the parse's NetworkPolicy refuses
 };
 
 struct PageFetchOutcome {
     PageFetchFailure failure = PageFetchFailure::kNone;
     long httpStatus = 0;       // of the last response; 0 when none arrived
     std::string httpReason;    // its reason phrase
-    std::string curlMessage;   // libcurl's words for a failed exchange
+    std::string curlMessage;   // libcurl's words for a failed exchange; the refusal for kRefused
     std::size_t bytes = 0;     // body bytes kept
 };
 
@@ -43,7 +44,10 @@ public:
     // The body of the response to a GET of `url` (any status) and what became
     // of the exchange. Everything from the first "#" is dropped; only http and
     // https urls are fetched. A read that fails part-way, runs into a time
-    // limit or reaches the size cap keeps the bytes read so far.
+    // limit or reaches the size cap keeps the bytes read so far. Under a
+    // NetworkPolicy (CurrentNetworkPolicy) the first connection sets the
+    // share's class, when none is set yet, and every later one (the page's
+    // redirects) must keep to it.
     PageFetchResult Fetch(const Text& url);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/curl_network_guard.h"
 #include "platform/curl_session.h"
 #include "platform/network_limits.h"
 #include "platform/transfer_cancel.h"
@@ -62,7 +63,8 @@ std::optional<Text> ProbeStatusText(const Text& serverName, const Text& objectPa
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &reason);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    PerformTransfer(h);  // a body cut short on purpose is no failure of the probe
+    const CurlNetworkGuard guard(h, CurrentNetworkPolicy(), false, false, "the status probe");
+    PerformTransfer(h);  // a body cut short on purpose is no failure of the probe; a refused one gets no reason
     if (!reason) return std::nullopt;
     return Text(*reason);
 }

@@ -13,7 +13,8 @@ namespace kestrane {
 // `serverName`:80, or nothing when no response arrived. A server name that is
 // not a host name, or a path holding control bytes or spaces (which would let
 // the caller write its own request line or headers), sends nothing.
-// Time-outs: NetworkLimits' probeConnect and probeTotal.
+// Time-outs: NetworkLimits' probeConnect and probeTotal. Under a
+// NetworkPolicy, a server more private than the share's gets no request.
 std::optional<Text> ProbeStatusText(const Text& serverName, const Text& objectPath);
 
 // True when `name` may stand as the host of a request: letters, digits, "-", "_" and ".".

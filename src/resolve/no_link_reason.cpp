@@ -34,6 +34,7 @@ NoLinkReason ExplainNoLink(const PageFetchRecorder& recorder) {
             break;
         case PageFetchFailure::kEmpty: r.cause = NoLinkCause::kEmptyPage; break;
         case PageFetchFailure::kCutAtSizeCap: r.cause = NoLinkCause::kCutAtSizeCap; break;
+        case PageFetchFailure::kRefused: r.cause = NoLinkCause::kRefused; break;
     }
     return r;
 }
@@ -56,6 +57,7 @@ std::string DescribeInEnglish(const NoLinkReason& r) {
         case NoLinkCause::kCutAtSizeCap:
             return "the page was cut at the size cap of " + std::to_string(CurrentNetworkLimits().pageMaxBytes) +
                    " bytes, with no link before it";
+        case NoLinkCause::kRefused: return "no page: its redirect was refused";
     }
     return "no link on the page";
 }
@@ -74,6 +76,7 @@ Text DescribeInChinese(const NoLinkReason& r) {
         case NoLinkCause::kHttpStatus: return Text::FromUtf8("服务器返回 HTTP " + std::to_string(r.httpStatus));
         case NoLinkCause::kEmptyPage: return Text::FromUtf8("页面为空");
         case NoLinkCause::kCutAtSizeCap: return Text::FromUtf8("页面超过大小上限，之前没有下载链接");
+        case NoLinkCause::kRefused: return Text::FromUtf8("页面跳转到了不允许访问的地址");
     }
     return Text::FromUtf8("页面中没有下载链接");
 }

@@ -22,6 +22,7 @@ enum class NoLinkCause {
     kHttpStatus,       // the page answered with a status of 400 or more
     kEmptyPage,        // the page had no body
     kCutAtSizeCap,     // the page reached the size cap with no link before it
+    kRefused,          // the page's redirect led to an address the share may not reach
 };
 
 struct NoLinkReason {

@@ -430,6 +430,7 @@ TransferInput HttpRequestComponent::MakeInput(std::optional<std::string> body) c
     in.password = m_password;
     in.credentialsForProxy = m_credentialsForProxy;
     in.clientCertificate = m_clientCertificate;
+    if (const NetworkPolicy* policy = CurrentNetworkPolicy()) in.policy = *policy;
     const NetworkLimits limits = CurrentNetworkLimits();
     in.maxBytes = limits.requestMaxBytes;
     std::array<long, kTimeoutSlots> t{};

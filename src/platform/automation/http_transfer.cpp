@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/ascii.h"
+#include "platform/curl_network_guard.h"
 #include "platform/curl_session.h"
 #include "platform/transfer_cancel.h"
 
@@ -177,8 +178,13 @@ TransferOutcome RunTransfer(const TransferInput& in, const std::atomic<bool>& ab
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
 
+    const bool mayUseProxy = (in.proxySetting == kProxyNamed && !in.proxyServer.empty()) ||
+                             (in.proxySetting == kProxyPreconfigured && EnvironmentNamesProxy());
+    const CurlNetworkGuard guard(h, in.policy ? &*in.policy : nullptr, false, mayUseProxy, "a request");
     const CURLcode rc = PerformTransfer(h);
-    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && state.stoppedAfterHeaders)) {
+    if (guard.Refused()) {
+        out.error = guard.Reason();
+    } else if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && state.stoppedAfterHeaders)) {
         out.ok = true;
         char* effective = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {

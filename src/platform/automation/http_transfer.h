@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/automation/http_request_names.h"
+#include "platform/network_policy.h"
 
 namespace kestrane {
 
@@ -45,6 +46,9 @@ struct TransferInput {
     // Read no byte of the final response's body: the transfer ends, as a
     // success, once its headers are in.
     bool headersOnly = false;
+    // The parse's rule for where the transfer may connect (every redirect hop
+    // included); none outside a parse.
+    std::optional<NetworkPolicy> policy;
 };
 
 struct TransferOutcome {

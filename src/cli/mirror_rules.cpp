@@ -1,0 +1,138 @@
+#include "cli/mirror_rules.h"
+
+#include <arpa/inet.h>
+#include <libpsl.h>
+
+#include <optional>
+
+#include "cli/output_format.h"
+#include "platform/ascii.h"
+#include "platform/curl_network_guard.h"
+#include "platform/network_policy.h"
+
+namespace kestrane {
+
+namespace {
+
+// The newest Public Suffix List on the system: Debian's publicsuffix package
+// when it is newer than the list built into libpsl.
+const psl_ctx_t* SuffixList() {
+    static const psl_ctx_t* const list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest != nullptr ? latest : psl_builtin();
+    }();
+    return list;
+}
+
+// `host` lower-cased, without brackets or a final dot; an IP address in its
+// one canonical spelling.
+std::string CanonicalHost(std::string host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    if (ClassifyIpText(host)) {
+        unsigned char bytes[16];
+        char text[INET6_ADDRSTRLEN];
+        if (inet_pton(AF_INET, host.c_str(), bytes) == 1) return inet_ntop(AF_INET, bytes, text, sizeof text);
+        const std::string plain = host.substr(0, host.find('%'));
+        if (inet_pton(AF_INET6, plain.c_str(), bytes) == 1) return inet_ntop(AF_INET6, bytes, text, sizeof text);
+    }
+    char* lower = nullptr;
+    if (psl_str_to_utf8lower(host.c_str(), nullptr, nullptr, &lower) == PSL_SUCCESS && lower != nullptr) {
+        std::string out(lower);
+        psl_free_string(lower);
+        return out;
+    }
+    return AsciiLower(host);
+}
+
+std::string HeaderName(const std::string& header) { return header.substr(0, header.find(':')); }
+
+std::string NamesOf(const std::vector<std::string>& headers) {
+    std::string names;
+    for (const std::string& h : headers) names += (names.empty() ? "" : ", ") + HeaderName(h);
+    return names;
+}
+
+}  // namespace
+
+bool IsCredentialHeader(const std::string& header) {
+    const std::string name = HeaderName(header);
+    return EqualIgnoringAsciiCase(name, "cookie") || EqualIgnoringAsciiCase(name, "authorization") ||
+           EqualIgnoringAsciiCase(name, "proxy-authorization");
+}
+
+std::string SiteOf(const std::string& host) {
+    const std::string canonical = CanonicalHost(host);
+    if (ClassifyIpText(canonical)) return canonical;
+    const psl_ctx_t* list = SuffixList();
+    const char* domain = list != nullptr ? psl_registrable_domain(list, canonical.c_str()) : nullptr;
+    return domain != nullptr ? std::string(domain) : canonical;
+}
+
+bool SameSite(const std::string& a, const std::string& b) {
+    const std::string ca = CanonicalHost(a), cb = CanonicalHost(b);
+    if (ca.empty() || cb.empty()) return false;
+    if (ca == cb) return true;
+    if (ClassifyIpText(ca) || ClassifyIpText(cb)) return false;
+    return SiteOf(ca) == SiteOf(cb);
+}
+
+MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>& headers) {
+    MirrorVerdict verdict;
+    const std::string* addresses[] = {&r.address1, &r.address2, &r.address3};
+    std::array<std::optional<std::string>, 3> hosts;
+    std::array<bool, 3> usable{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        usable[i] = IsDownloadAddress(*addresses[i]);
+        if (usable[i]) hosts[i] = UrlHost(Aria2Uri(*addresses[i]));
+    }
+    const auto leaveOut = [&](std::size_t i, const std::string& why) {
+        verdict.keep[i] = false;
+        verdict.refusals.push_back("mirror " + *addresses[i] + " left out: " + why);
+    };
+
+    // The private-network rule; a loopback share may hand over anything.
+    const AddressClass allowed = r.shareClass.value_or(AddressClass::kPublic);
+    if (allowed != AddressClass::kLoopback) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!usable[i]) continue;
+            if (!hosts[i]) {
+                leaveOut(i, "its address cannot be read");
+                continue;
+            }
+            // A name that does not resolve here cannot be judged; aria2 is let try it.
+            const AddressClass c = ClassifyHost(*hosts[i]).value_or(AddressClass::kPublic);
+            if (c > allowed) {
+                leaveOut(i, "its host " + *hosts[i] + " is a " + AddressClassName(c) + " address, and the share page " +
+                                (r.shareClass ? std::string("is on a ") + AddressClassName(*r.shareClass) + " one"
+                                              : std::string("was never reached")));
+            }
+        }
+        // Address 2 is the redirect of address 1, address 3 that of address 2:
+        // aria2 would follow them there by itself.
+        for (std::size_t i = 2; i >= 1; --i) {
+            if (usable[i] && !verdict.keep[i] && usable[i - 1] && verdict.keep[i - 1]) {
+                leaveOut(i - 1, "it redirects to " + *addresses[i] + ", which is left out");
+            }
+        }
+    }
+
+    // Credentials stay with the user's site.
+    std::vector<std::string> credentials;
+    for (const std::string& h : headers) {
+        if (IsCredentialHeader(h)) credentials.push_back(h);
+    }
+    if (!credentials.empty()) {
+        const std::optional<std::string> shareHost = UrlHost(r.share);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!usable[i] || !verdict.keep[i]) continue;
+            if (!shareHost || !hosts[i] || !SameSite(*shareHost, *hosts[i])) {
+                leaveOut(i, "the " + NamesOf(credentials) + " header" + (credentials.size() > 1 ? "s go" : " goes") +
+                                " only to the share's site, " + (shareHost ? SiteOf(*shareHost) : std::string("?")));
+            }
+        }
+    }
+    return verdict;
+}
+
+}  // namespace kestrane

@@ -1,0 +1,46 @@
+#pragma once
+
+// Which of a parse's mirrors kestrane-cli may hand to aria2.
+//
+// The private-network rule: a mirror whose host is an address more private
+// than the share page's own (public < private < loopback), or a name that
+// resolves here to one, is left out; so is a mirror whose redirect, as the
+// parse saw it, leads to a mirror left out for that reason, since aria2
+// follows redirects by itself.
+//
+// Credentials stay with the user's site: when a --header is a Cookie,
+// Authorization or Proxy-Authorization header, only mirrors on the share
+// address's host or its registrable domain (the Public Suffix List, through
+// libpsl) go into the entry; an IP address is a domain of its own.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "cli/parse_result.h"
+
+namespace kestrane {
+
+struct MirrorVerdict {
+    std::array<bool, 3> keep{true, true, true};  // address 1, 2, 3
+    std::vector<std::string> refusals;           // one line for each mirror left out, in words for a person
+};
+
+// Judges the usable addresses of `r` for an aria2 entry sent with `headers`.
+// Resolves names (getaddrinfo) unless the share is on loopback.
+MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>& headers);
+
+// True for a "Name: value" header whose name is Cookie, Authorization or
+// Proxy-Authorization, in any letter case.
+bool IsCredentialHeader(const std::string& header);
+
+// The registrable domain of `host` (lower case; "example.com" for
+// "a.b.example.com", "bbc.co.uk" for "www.bbc.co.uk"); the host itself for an
+// IP address or a name that has none (a public suffix, "localhost").
+std::string SiteOf(const std::string& host);
+
+// True when `a` and `b` are the same host (letter case, a final dot and the
+// way an IP address is written aside) or share a registrable domain.
+bool SameSite(const std::string& a, const std::string& b);
+
+}  // namespace kestrane

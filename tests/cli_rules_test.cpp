@@ -1,0 +1,296 @@
+// What kestrane-cli hands on, and to whom: the private-network rule for
+// mirrors, credentials kept to the share's site, the checksum left out on
+// request, and an aria2 client that believes no answer it should not.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/aria2_rpc.h"
+#include "cli/cli_options.h"
+#include "cli/mirror_rules.h"
+#include "cli/output_format.h"
+#include "loopback/loopback_server.h"
+#include "support/cli_runner.h"
+
+namespace kestrane {
+namespace {
+
+using loopback::HttpReply;
+using loopback::LoopbackServer;
+using loopback::PageServer;
+using loopback::Redirect;
+using loopback::Reply;
+using loopback::ServedRequest;
+
+test::CliRun RunCli(const std::string& args, const std::string& input = "") {
+    return test::RunCliBinary(KESTRANE_CLI_PATH, args, input);
+}
+
+std::string Page(const std::string& link, const std::string& rest = "") { return ";;_dlink=\"" + link + "\";if" + rest; }
+
+// An environment variable set for one scope; the child programs inherit it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(m_name); }
+
+private:
+    const char* m_name;
+};
+
+// A file made with mkstemp, removed at the end of the scope.
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        std::string pattern = "/tmp/kestrane-secret-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        m_path = pattern;
+        if (fd >= 0) {
+            (void)!::write(fd, content.data(), content.size());
+            ::close(fd);
+        }
+    }
+    ~TempFile() { ::unlink(m_path.c_str()); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+TEST(MirrorRulesTest, SitesFollowThePublicSuffixList) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"pan.example.com", "d.example.com", true},    {"PAN.Example.COM.", "pan.example.com", true},
+        {"a.bbc.co.uk", "b.bbc.co.uk", true},          {"bbc.co.uk", "other.co.uk", false},
+        {"alice.github.io", "bob.github.io", false},   {"d.pcs.baidu.com", "pan.baidu.com", true},
+        {"pan.baidu.com", "x.baidupcs.com", false},    {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.2", false},             {"10.0.0.1", "0.1", false},
+        {"[::1]", "::1", true},                        {"[::1]", "[0:0::1]", true},
+        {"localhost", "localhost", true},              {"localhost", "a.localhost", false},
+        {"example.com", "example.com.evil.net", false}, {"", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SameSite(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SiteOf("www.bbc.co.uk"), "bbc.co.uk");
+    EXPECT_EQ(SiteOf("127.0.0.1"), "127.0.0.1");
+    for (const char* h : {"Cookie: a=b", "cookie:a", "AUTHORIZATION: Basic x", "Proxy-Authorization: y"}) {
+        EXPECT_TRUE(IsCredentialHeader(h)) << h;
+    }
+    for (const char* h : {"Referer: x", "Cookies: a", "X-Cookie: a", "Authorization-X: a"}) {
+        EXPECT_FALSE(IsCredentialHeader(h)) << h;
+    }
+}
+
+TEST(MirrorRulesTest, CredentialsGoOnlyWithMirrorsOfTheSharesSite) {
+    ParseResult r;
+    r.share = "http://pan.example.com/s/1";
+    r.address1 = "http://d.example.com/file";
+    r.address2 = "http://cdn.example.net/file";
+    r.address3 = "http://x.pan.example.com:8080/file";
+    r.shareClass = AddressClass::kLoopback;  // nothing to resolve here
+    const MirrorVerdict plain = JudgeMirrors(r, {"Referer: http://pan.example.com/"});
+    EXPECT_EQ(plain.keep, (std::array<bool, 3>{true, true, true}));
+    EXPECT_TRUE(plain.refusals.empty());
+    const MirrorVerdict cookie = JudgeMirrors(r, {"Referer: x", "cookie: BDUSS=1"});
+    EXPECT_EQ(cookie.keep, (std::array<bool, 3>{true, false, true}));
+    ASSERT_EQ(cookie.refusals.size(), 1u);
+    EXPECT_EQ(cookie.refusals[0],
+              "mirror http://cdn.example.net/file left out: the cookie header goes only to the share's site, example.com");
+    const auto download = MakeAria2Download(r, Aria2Choices{true, cookie.keep});
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->uris, (std::vector<std::string>{r.address1, r.address3}));
+}
+
+// The mirrors of a public share that lead into this machine are not handed
+// over, nor is a mirror whose redirect leads there (aria2 would follow it).
+TEST(MirrorRulesTest, MirrorsNoMorePrivateThanTheShare) {
+    ParseResult r;
+    r.share = "http://203.0.113.10/s/1";
+    r.address1 = "http://203.0.113.10/file";
+    r.address2 = "http://203.0.113.11/hop";
+    r.address3 = "http://10.1.2.3/end";
+    const struct {
+        std::optional<AddressClass> share;
+        std::array<bool, 3> keep;
+    } cases[] = {
+        {AddressClass::kPublic, {false, false, false}},  // 3 is private; 2 redirects to it, 1 to 2
+        {std::nullopt, {false, false, false}},
+        {AddressClass::kPrivate, {true, true, true}},
+        {AddressClass::kLoopback, {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        r.shareClass = c.share;
+        EXPECT_EQ(JudgeMirrors(r, {}).keep, c.keep) << (c.share ? AddressClassName(*c.share) : "none");
+    }
+    r.shareClass = AddressClass::kPublic;
+    r.address3 = "http://[::ffff:127.0.0.1]:6800/jsonrpc";
+    const MirrorVerdict v = JudgeMirrors(r, {});
+    ASSERT_EQ(v.refusals.size(), 3u);
+    EXPECT_EQ(v.refusals[0], "mirror http://[::ffff:127.0.0.1]:6800/jsonrpc left out: its host [::ffff:127.0.0.1] is a "
+                             "loopback address, and the share page is on a public one");
+    EXPECT_EQ(v.refusals[1], "mirror http://203.0.113.11/hop left out: it redirects to "
+                             "http://[::ffff:127.0.0.1]:6800/jsonrpc, which is left out");
+    EXPECT_EQ(FormatAria2(r, {}, Aria2Choices{true, v.keep}), "# no mirror allowed: " + r.share + "\n");
+}
+
+// The command line end to end: a public page whose link names an aria2 on
+// loopback gets no probe there and no aria2 entry for it.
+TEST(CliRulesTest, APublicPageGetsNoMirrorOnLoopback) {
+    LoopbackServer aria2([](const ServedRequest&) { return HttpReply(200, "OK", "{}"); }, "127.0.0.1");
+    PageServer share("203.0.113.10");
+    const std::string link = aria2.Url("/jsonrpc?method=aria2.addUri&params=WyJ4Il0");
+    share.SetPage("/s", Page(link));
+    share.SetPage("/s2", Page(share.Url("/file")));
+    share.Set("/file", Redirect(link));
+    for (const char* path : {"/s", "/s2"}) {
+        const test::CliRun r = RunCli("--aria2 " + share.Url(path));
+        EXPECT_EQ(r.exitCode, 3) << path;
+        EXPECT_EQ(r.out, "# no mirror allowed: " + share.Url(path) + "\n") << path;
+        const std::string prefix = "kestrane-cli: " + share.Url(path) + ": ";
+        EXPECT_NE(r.err.find(prefix + "refused a request to " + link + ": 127.0.0.1 port " + std::to_string(aria2.Port()) +
+                             " is a loopback address, and the share page is on a public one\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(prefix + "mirror " + link + " left out: its host 127.0.0.1 is a loopback address"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(prefix + "no mirror may be handed to aria2\n"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(aria2.Requests().empty());
+}
+
+TEST(CliRulesTest, NoChecksumLeavesTheMd5Out) {
+    PageServer share("127.0.0.101");
+    share.SetPage("/s", Page(share.Url("/f"), R"( filename=a.txt\" \"md5\":\"0123456789abcdef0123456789abcdef\")"));
+    const test::CliRun with = RunCli("--aria2 " + share.Url("/s"));
+    EXPECT_NE(with.out.find(" checksum=md5=0123456789abcdef0123456789abcdef\n"), std::string::npos) << with.out;
+    const test::CliRun without = RunCli("--aria2 --no-checksum " + share.Url("/s"));
+    EXPECT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_EQ(without.out, share.Url("/f") + "\n out=a.txt\n");
+    EXPECT_EQ(RunCli("--no-checksum " + share.Url("/s")).exitCode, 2);  // nothing to leave it out of
+}
+
+// A fake aria2 that answers as the test says, and keeps what it was sent.
+class FakeAria2 {
+public:
+    using Answer = std::function<Reply(const nlohmann::json& request)>;
+    explicit FakeAria2(Answer answer)
+        : m_server([answer](const ServedRequest& req) { return answer(nlohmann::json::parse(req.body, nullptr, false)); },
+                   "127.0.0.102") {}
+    std::string Url() const { return m_server.Url("/jsonrpc"); }
+    std::vector<ServedRequest> Requests() const { return m_server.Requests(); }
+
+private:
+    LoopbackServer m_server;
+};
+
+Reply Json(int status, const nlohmann::json& body) {
+    return HttpReply(status, status == 200 ? "OK" : "Whatever", body.dump(), {{"Content-Type", "application/json"}});
+}
+
+TEST(CliRulesTest, TheAria2AnswerMustBeASuccessToThisRequest) {
+    PageServer share("127.0.0.103");
+    share.SetPage("/s", Page(share.Url("/f")));
+    const std::string huge = "\x1b[2J" + std::string(900'000, 'm');  // the answer stays under the 1 MiB cap
+    const struct {
+        const char* what;
+        FakeAria2::Answer answer;
+        std::string message;
+    } cases[] = {
+        {"500 with a result", [](const nlohmann::json& q) { return Json(500, {{"jsonrpc", "2.0"}, {"id", q["id"]}, {"result", "0123456789abcdef"}}); },
+         "answered HTTP 500"},
+        {"another id", [](const nlohmann::json&) { return Json(200, {{"jsonrpc", "2.0"}, {"id", "kestrane-9"}, {"result", "0123456789abcdef"}}); },
+         "answered another request (id \"kestrane-9\", not kestrane-1)"},
+        {"no id", [](const nlohmann::json&) { return Json(200, {{"jsonrpc", "2.0"}, {"result", "0123456789abcdef"}}); },
+         "answered another request (id missing, not kestrane-1)"},
+        {"a GID that is none", [](const nlohmann::json& q) { return Json(200, {{"jsonrpc", "2.0"}, {"id", q["id"]}, {"result", "\x1b]0;x\x07"}}); },
+         "answered without a GID"},
+        {"900 kB of error", [huge](const nlohmann::json& q) {
+             return Json(400, {{"jsonrpc", "2.0"}, {"id", q["id"]}, {"error", {{"code", 1}, {"message", huge}}}});
+         },
+         "aria2 refused the download: \\x1b[2J" + std::string(296, 'm') + "… (HTTP 400)"},
+    };
+    for (const auto& c : cases) {
+        FakeAria2 aria2(c.answer);
+        const test::CliRun r = RunCli("--aria2-rpc " + aria2.Url() + " " + share.Url("/s"));
+        EXPECT_EQ(r.exitCode, 4) << c.what;
+        EXPECT_EQ(r.out.find("gid:"), std::string::npos) << c.what;
+        EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << c.what << ": " << r.err.substr(0, 1000);
+        EXPECT_LT(r.err.size(), 1000u) << c.what;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << c.what;
+    }
+}
+
+TEST(CliRulesTest, TheRpcAddressIsNamedWithoutItsUserInformation) {
+    PageServer share("127.0.0.104");
+    share.SetPage("/s", Page(share.Url("/f")));
+    FakeAria2 aria2([](const nlohmann::json&) { return Json(503, {{"x", 1}}); });
+    const std::string withUser = "http://admin:pw0rd@" + aria2.Url().substr(7);
+    const test::CliRun r = RunCli("--aria2-rpc " + withUser + " " + share.Url("/s"));
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find("aria2 at " + aria2.Url() + " answered HTTP 503"), std::string::npos) << r.err;
+    const test::CliRun closed = RunCli("--aria2-rpc http://admin:pw0rd@127.0.0.104:1/jsonrpc " + share.Url("/s"));
+    EXPECT_EQ(closed.exitCode, 4);
+    EXPECT_NE(closed.err.find("could not reach aria2 at http://127.0.0.104:1/jsonrpc: "), std::string::npos) << closed.err;
+    for (const std::string& err : {r.err, closed.err}) {
+        EXPECT_EQ(err.find("admin"), std::string::npos) << err;
+        EXPECT_EQ(err.find("pw0rd"), std::string::npos) << err;
+    }
+    EXPECT_EQ(Aria2DisplayUrl("http://u:p@[::1]:6800/jsonrpc"), "http://[::1]:6800/jsonrpc");
+}
+
+// The secret from a file or the environment, never seen on the command line;
+// and an aria2 on loopback is asked directly, even with a proxy set.
+TEST(CliRulesTest, TheSecretComesFromAFileOrTheEnvironmentAndLoopbackTakesNoProxy) {
+    PageServer share("127.0.0.105");
+    share.SetPage("/s", Page(share.Url("/f")));
+    FakeAria2 aria2([](const nlohmann::json& q) { return Json(200, {{"jsonrpc", "2.0"}, {"id", q["id"]}, {"result", "00000000000000a1"}}); });
+    LoopbackServer proxy([](const ServedRequest&) { return HttpReply(502, "Bad Gateway", ""); }, "127.0.0.106");
+    const ScopedEnv httpProxy("http_proxy", proxy.Url(""));
+    const ScopedEnv noProxy("no_proxy", "127.0.0.105");  // the share page itself is fetched directly
+    const TempFile file("from-file\nsecond line\n");
+    const struct {
+        std::string args;
+        const char* environment;
+        std::string token;
+    } cases[] = {
+        {"--aria2-secret-file " + file.Path(), nullptr, "token:from-file"},
+        {"--aria2-secret-file=" + file.Path(), "from-env", "token:from-file"},
+        {"", "from-env", "token:from-env"},
+        {"--aria2-secret on-line", "from-env", "token:on-line"},
+    };
+    for (const auto& c : cases) {
+        std::optional<ScopedEnv> environment;
+        if (c.environment != nullptr) environment.emplace(kAria2SecretVariable, c.environment);
+        const std::size_t before = aria2.Requests().size();
+        const test::CliRun r = RunCli("--aria2-rpc " + aria2.Url() + " " + c.args + " " + share.Url("/s"));
+        EXPECT_EQ(r.exitCode, 0) << c.args << r.err;
+        EXPECT_NE(r.out.find("gid: 00000000000000a1\n"), std::string::npos) << c.args;
+        const auto requests = aria2.Requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.args;
+        EXPECT_EQ(nlohmann::json::parse(requests.back().body).at("params").at(0), c.token) << c.args;
+    }
+    EXPECT_TRUE(proxy.Requests().empty());
+
+    const TempFile empty("\n");
+    const test::CliRun bad = RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret-file " + empty.Path() + " " + share.Url("/s"));
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err, "kestrane-cli: --aria2-secret-file " + empty.Path() + ": the first line holds no secret\n");
+    EXPECT_EQ(RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret-file /nonexistent/x " + share.Url("/s")).exitCode, 2);
+    EXPECT_EQ(RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret-file /dev/zero " + share.Url("/s")).exitCode, 2);
+    EXPECT_EQ(RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret a --aria2-secret-file " + file.Path() + " x").exitCode, 2);
+    EXPECT_EQ(RunCli("--aria2-secret-file " + file.Path() + " x").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace kestrane
