@@ -2,9 +2,10 @@
 # Builds the release flavour with the benchmarks and runs all of them:
 # the page stages (Google Benchmark), hostile pages against a memmem pass,
 # a whole kestrane-cli parse against the curl floor (interleaved rounds),
-# a kestrane-cli batch with several --jobs, and the window's start time and
-# memory. Run as root; not part of the test command. Commands run side by
-# side, so a busy machine shifts both sides.
+# a kestrane-cli batch with several --jobs, kestrane-cli's peak memory in
+# batches that could make it grow, and the window's start time and memory.
+# Run as root; not part of the test command. Commands run side by side, so
+# a busy machine shifts both sides.
 #   RUNS=30 (parse rounds), BASELINE=<earlier kestrane-cli>,
 #   BASELINE_WINDOW=<earlier kestrane>: earlier builds to run in the same rounds
 set -euo pipefail
@@ -30,6 +31,9 @@ bash bench/cli_vs_curl.sh
 echo
 echo "== a batch of 200 addresses, every response held 50 ms: --jobs 1, 16, 64"
 bash bench/cli_batch.sh
+echo
+echo "== kestrane-cli's peak memory: endless pages, 1 MB file names, a stream on standard input"
+bash bench/cli_memory.sh
 echo
 echo "== the window program under Xvfb"
 bash bench/window_start.sh

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,9 +63,62 @@ TEST(CliTest, PrintsTheSevenOutputsPlainAndAsJson) {
 
 // A skipped line is named, not echoed back whole.
 TEST(CliTest, AReportNamesALongLineShortly) {
-    const RunResult r = RunCli("-", std::string(100000, 'x') + "\n");
+    const RunResult r = RunCli("-", std::string(60000, 'x') + "\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "kestrane-cli: " + std::string(300, 'x') + "…: skipped: no http or https address in it\n");
+}
+
+// A line over 64 KiB is no pasted address, even with one in it: it is
+// reported and skipped, and the lines after it are parsed.
+TEST(CliTest, ALineOverTheCapIsSkipped) {
+    PageServer server;
+    server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
+    for (const std::string& longLine : {std::string(70000, 'x'), std::string(70000, ' ') + server.Url("/s/1")}) {
+        const RunResult r = RunCli("--json -", longLine + "\n" + server.Url("/s/1") + "\n");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "kestrane-cli: " + longLine.substr(0, 300) + "…: skipped: a line over 64 KiB\n");
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_NE(r.out.find("http://127.0.0.9/file?a=1"), std::string::npos);
+    }
+}
+
+// Standard input is read as it comes: results are printed while it is still
+// open, not once it ends.
+TEST(CliTest, ResultsComeWhileStandardInputIsOpen) {
+    PageServer server;
+    server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::execl(KESTRANE_CLI_PATH, KESTRANE_CLI_PATH, "--json", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    // Two addresses: the second shows that this is a batch, so the first may go out.
+    const std::string lines = server.Url("/s/1") + "\n" + server.Url("/s/1") + "\n";
+    ASSERT_EQ(::write(in[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(got.find("\"share\":"), std::string::npos) << "no result while standard input is open: " << got;
+    ::close(in[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(out[0]);
 }
 
 // Results that cannot be written are a failure, not a silent exit 0.
@@ -71,6 +130,30 @@ TEST(CliTest, AnUnwritableStandardOutputIsAFailure) {
         EXPECT_EQ(r.exitCode, 5) << format;
         EXPECT_EQ(r.err, "kestrane-cli: standard output: No space left on device\n") << format;
     }
+}
+
+// A descriptor 0-2 the caller closed is no free number for a socket to take:
+// results never go into a connection, and a closed standard output is a
+// failed write.
+TEST(CliTest, ClosedStandardDescriptorsStayClosedToResults) {
+    PageServer server;
+    server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
+    const struct {
+        const char* redirections;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        {">&-", 5, "kestrane-cli: standard output: Bad file descriptor\n"},
+        {"<&- >&-", 5, "kestrane-cli: standard output: Bad file descriptor\n"},
+        {"<&-", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli(server.Url("/s/1") + " " + c.redirections);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.redirections;
+        EXPECT_EQ(r.err, c.err) << c.redirections;
+    }
+    // With standard error closed too, the status still tells.
+    EXPECT_EQ(RunCli(server.Url("/s/1") + " >&- 2>&-").exitCode, 5);
 }
 
 TEST(CliTest, ShowsTheFileDetailsInUtf8) {
@@ -320,6 +403,8 @@ TEST(PastedAddressTest, Table) {
         {"<https://pan.example/s/1abc>", "https://pan.example/s/1abc", "", ""},
         {"(see https://pan.example/s/1abc)", "https://pan.example/s/1abc", "", ""},
         {"https://pan.example/wiki/A_(b)", "https://pan.example/wiki/A_(b)", "", ""},
+        {"(https://pan.example/wiki/A_(b)).)]}", "https://pan.example/wiki/A_(b)", "", ""},
+        {"https://pan.example/{x}}].", "https://pan.example/{x}", "", ""},
         {"go to HTTP://pan.example/s/1abc.", "HTTP://pan.example/s/1abc", "", ""},
         {"\"https://pan.example/s/1?pwd=abcd\" 密码 wxyz", "https://pan.example/s/1?pwd=abcd", "wxyz", ""},
         {"https://pan.example/s/1abc。", "https://pan.example/s/1abc", "", ""},
@@ -338,6 +423,16 @@ TEST(PastedAddressTest, Table) {
         EXPECT_EQ(p.extractionCode, c.code) << c.text;
         EXPECT_EQ(p.problem, c.problem) << c.text;
     }
+}
+
+// Trimming a run of closing brackets takes time linear in the text: a
+// million of them (a few milliseconds; 10.5 s for 160,000 when each trimmed
+// bracket counted the text again, so this never ended within ctest's bound).
+TEST(PastedAddressTest, ALongRunOfClosingBracketsIsTrimmedInOnePass) {
+    const std::string tail = std::string(1'000'000, ')') + std::string(1'000, ']');
+    const PastedAddress p = ExtractShareAddress("https://pan.example/s/(1)" + tail);
+    EXPECT_EQ(p.address, "https://pan.example/s/(1)");
+    EXPECT_EQ(p.problem, "");
 }
 
 TEST(CliTest, TakesTheAddressOutOfPastedText) {

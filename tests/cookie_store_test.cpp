@@ -1,16 +1,25 @@
 #include "http/cookie_store.h"
+#include "platform/profile_file.h"
 
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <future>
 #include <thread>
 
 #include <filesystem>
@@ -267,6 +276,67 @@ TEST(CookieStoreTest, ADirectoryIsNoCookieFile) {
     CookieStore t;
     EXPECT_FALSE(t.LoadFromFile(dir.File("")));
     EXPECT_EQ(t.CookieCount(Text(), false), 0);
+}
+
+// Only a regular file is read: the others could block the load for ever (a
+// FIFO without a writer) or never end (a device). None of them may hold the
+// load up, and none gives a cookie.
+TEST(CookieStoreTest, OnlyARegularFileOfAtMostTheCapIsLoaded) {
+    TempDir dir;
+    const Text fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.CStr(), 0600), 0);
+    const Text device = dir.File("device");
+    fs::create_symlink("/dev/null", device.Str());
+    const Text socketFile = dir.File("socket");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketFile.Str().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketFile.CStr(), socketFile.Str().size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const Text huge = dir.File("huge.ini");
+    WriteFile(huge, "[h]\r\na=1\r\n");
+    fs::resize_file(huge.Str(), kMaxCookieFileBytes + 1);  // sparse: costs no disk
+
+    for (const Text& path : {dir.File(""), fifo, device, socketFile, huge}) {
+        auto load = std::async(std::launch::async, [&] {
+            CookieStore s;
+            const bool loaded = s.LoadFromFile(path);
+            return loaded || s.CookieCount(Text(), false) != 0;
+        });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << path.Str() << ": the load waits";
+            // A writer lets a blocked FIFO reader go.
+            const int writer = ::open(fifo.CStr(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_FALSE(load.get()) << path.Str();
+    }
+    ::close(listener);
+}
+
+// A save whose lock another holds (a stuck process, or a lock someone else
+// holds to stop it) gives up after kProfileLockWait and changes nothing.
+TEST(CookieStoreTest, ASaveGivesUpOnALockHeldByAnother) {
+    TempDir dir;
+    const Text file = dir.File("c.ini");
+    WriteFile(file, "[x]\r\ny=1\r\n");
+    // flock locks belong to an open file: this second one stands for another process.
+    const int held = ::open((file.Str() + ".kestrane-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto save = std::async(std::launch::async, [&] {
+        CookieStore s;
+        s.SetCookie(Text("h"), Text("a"), Text("1"));
+        return s.SaveToFile(file);
+    });
+    const bool gaveUp = save.wait_for(kProfileLockWait + std::chrono::seconds(30)) == std::future_status::ready;
+    ::close(held);  // lets a save that waits on go, so the test ends either way
+    EXPECT_TRUE(gaveUp) << "the save still waits for the lock";
+    EXPECT_FALSE(save.get());
+    EXPECT_EQ(ReadFile(file), "[x]\r\ny=1\r\n");
 }
 
 // Every cookie in the table would come back from the file changed, or under

@@ -13,9 +13,11 @@
 #   private_network.sh [--x11] PROGRAM [ARGS...]
 # --x11 also makes /tmp/.X11-unix, for an X server that the test starts.
 #
-# An ordinary user gets the namespaces through a user namespace in which it
-# is root (unshare --user --map-root-user); root without user namespaces
-# (some containers) falls back to plain unshare. If neither works the test
+# Root gets them with plain unshare and stays root with every user id there
+# (a test gives files to other users, as a second user on the machine would
+# own them); an ordinary user, or root where plain unshare is refused, gets
+# them through a user namespace in which it is root (unshare --user
+# --map-root-user), where only its own id exists. If neither works the test
 # fails: these tests are never skipped.
 set -eu
 
@@ -42,10 +44,10 @@ inside='
 
 namespaces="--net --mount"
 # shellcheck disable=SC2086
-if unshare --user --map-root-user $namespaces true 2>/dev/null; then
-  exec unshare --user --map-root-user $namespaces sh -c "$inside" private-network "$x11" "$@"
-elif [ "$(id -u)" -eq 0 ] && unshare $namespaces true 2>/dev/null; then
+if [ "$(id -u)" -eq 0 ] && unshare $namespaces true 2>/dev/null; then
   exec unshare $namespaces sh -c "$inside" private-network "$x11" "$@"
+elif unshare --user --map-root-user $namespaces true 2>/dev/null; then
+  exec unshare --user --map-root-user $namespaces sh -c "$inside" private-network "$x11" "$@"
 fi
 echo "private_network: cannot make namespaces here (user namespaces disabled?" \
      "see kernel.unprivileged_userns_clone / user.max_user_namespaces)" >&2

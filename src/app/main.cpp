@@ -14,6 +14,7 @@
 #include "platform/automation/component_library.h"
 #include "platform/code_page.h"
 #include "platform/runtime_error.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void ShowRuntimeErrorBox(const Text& title, const Text& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardStreams();
     // Answered before Qt starts, so they work without a display.
     switch (ReadStartRequest(argc, argv)) {
         case StartRequest::kPrintVersion:

@@ -11,11 +11,15 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/aria2_rpc.h"
 #include "cli/cli_options.h"
+#include "cli/input_lines.h"
 #include "cli/mirror_rules.h"
 #include "cli/ordered_batch.h"
 #include "cli/output_format.h"
@@ -27,6 +31,7 @@
 #include "platform/automation/component_library.h"
 #include "platform/curl_session.h"
 #include "platform/runtime_error.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -69,7 +74,11 @@ public:
     ProgressLine(bool enabled, std::size_t total) : m_enabled(enabled), m_total(total) {}
     void Show(std::size_t index, const std::string& address) {
         if (!m_enabled) return;
-        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, m_total, TerminalSafe(address).c_str());
+        if (m_total == 0) {  // a stream: its length is not known
+            std::fprintf(stderr, "\r\033[K[%zu] %s", index + 1, TerminalSafe(address).c_str());
+        } else {
+            std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, m_total, TerminalSafe(address).c_str());
+        }
         std::fflush(stderr);
     }
     void Clear() {
@@ -80,7 +89,7 @@ public:
 
 private:
     bool m_enabled;
-    std::size_t m_total;
+    std::size_t m_total;  // 0 for a stream
 };
 
 bool TerminalTakesProgress() {
@@ -100,9 +109,44 @@ struct BatchEntry {
     std::string aria2Error;
 };
 
+BatchEntry MakeEntry(const InputLine& line) {
+    BatchEntry entry;
+    entry.given = line.text;
+    if (line.tooLong) {
+        entry.pasted.problem = "a line over " + std::to_string(kMaxInputLineBytes / 1024) + " KiB";
+    } else {
+        entry.pasted = ExtractShareAddress(line.text);
+    }
+    entry.result.share = entry.pasted.address;
+    entry.result.failure = "the parse did not finish";
+    return entry;
+}
+
+// The addresses of the batch, one at a time: those on the command line, then
+// the lines of standard input as they come (blank lines are passed over).
+class AddressSource {
+public:
+    AddressSource(std::vector<std::string> given, bool readStdin) : m_given(std::move(given)), m_readStdin(readStdin) {}
+    std::optional<InputLine> Next() {
+        if (m_nextGiven < m_given.size()) return InputLine{std::move(m_given[m_nextGiven++]), false};
+        InputLine line;
+        while (m_readStdin && ReadInputLine(stdin, line)) {
+            if (!line.tooLong) line.text = TrimWhite(line.text);
+            if (!line.text.empty() || line.tooLong) return line;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::vector<std::string> m_given;
+    std::size_t m_nextGiven = 0;
+    bool m_readStdin;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardStreams();
     std::string error;
     auto options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -122,37 +166,51 @@ int main(int argc, char** argv) {
         return kWrongUsage;
     }
 
-    std::vector<std::string> given = options->addresses;
-    if (options->readStdin || (given.empty() && !isatty(STDIN_FILENO))) {
-        // POSIX getline rather than iostreams: loading the stream machinery
-        // costs a tenth of a millisecond and 0.4 MB at every start.
-        char* buffer = nullptr;
-        std::size_t capacity = 0;
-        for (ssize_t length; (length = ::getline(&buffer, &capacity, stdin)) >= 0;) {
-            std::string line(buffer, static_cast<std::size_t>(length));
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-            if (std::string text = TrimWhite(line); !text.empty()) given.push_back(std::move(text));
-        }
-        std::free(buffer);
-    } else if (given.empty()) {
+    const bool readStdin = options->readStdin || (options->addresses.empty() && !isatty(STDIN_FILENO));
+    if (!readStdin && options->addresses.empty()) {
         std::fputs(kCliUsage, stderr);
         return kWrongUsage;
     }
-
-    std::vector<BatchEntry> entries(given.size());
-    for (std::size_t i = 0; i < given.size(); ++i) {
-        entries[i].given = given[i];
-        entries[i].pasted = ExtractShareAddress(given[i]);
-        entries[i].result.share = entries[i].pasted.address;
-        entries[i].result.failure = "the parse did not finish";
-    }
+    // Addresses are read as the batch goes, so a result is printed before
+    // standard input ends, and each entry is dropped once it is printed: the
+    // memory a batch holds does not grow with its length.
+    const std::size_t givenCount = readStdin ? 0 : options->addresses.size();
+    AddressSource source(options->addresses, readStdin);
+    std::mutex entriesMutex;
+    std::unordered_map<std::size_t, BatchEntry> entries;  // taken and not yet printed
+    const auto entryAt = [&](std::size_t i) -> BatchEntry& {
+        std::lock_guard lock(entriesMutex);
+        return entries.at(i);  // references stay valid while others come and go
+    };
+    // Whether results are printed as a batch (with "share:") is known once a
+    // second address or the end of the input is seen: the first address
+    // waits for that, and the line read ahead is kept for the second.
+    bool batch = givenCount > 1;
+    std::optional<InputLine> readAhead;
+    const auto takeAddress = [&](std::size_t i) {
+        std::optional<InputLine> line;
+        if (i == 0) {
+            line = source.Next();
+            if (line) readAhead = source.Next();
+            batch = readAhead.has_value();
+        } else if (readAhead) {
+            line = std::move(readAhead);
+            readAhead.reset();
+        } else {
+            line = source.Next();
+        }
+        if (!line) return false;
+        BatchEntry entry = MakeEntry(*line);
+        std::lock_guard lock(entriesMutex);
+        entries.emplace(i, std::move(entry));
+        return true;
+    };
 
     InitializeComponentLibrary();
     GlobalCookieStore = std::make_unique<CookieStore>();
     RegisterExitStep([] { GlobalCookieStore.reset(); });
     (void)InitializeCurl();  // before any worker starts; a failure shows in each fetch
 
-    const bool batch = entries.size() > 1;
     const bool toAria2 = !options->aria2RpcUrl.empty();
     const Aria2RpcEndpoint endpoint{options->aria2RpcUrl, options->aria2Secret, options->headers};
     const bool forAria2 = toAria2 || options->format == OutputFormat::kAria2;
@@ -163,7 +221,7 @@ int main(int argc, char** argv) {
         InitializeComponentLibrary();
         auto window = std::make_shared<MemoryWindow>();
         return [&, window](std::size_t i) {
-            BatchEntry& entry = entries[i];
+            BatchEntry& entry = entryAt(i);
             if (!entry.pasted.problem.empty()) return;
             try {
                 entry.result = ParseShare(*window, entry.pasted.address);
@@ -184,11 +242,15 @@ int main(int argc, char** argv) {
         };
     };
 
-    ProgressLine progress(batch && TerminalTakesProgress(), entries.size());
+    ProgressLine progress(TerminalTakesProgress(), givenCount);
     bool skipped = false, withoutLink = false, aria2Failed = false;
     std::size_t parsed = 0;
     const auto emit = [&](std::size_t i) {
-        const BatchEntry& entry = entries[i];
+        // Printed once and then dropped, with the page's name and all.
+        const BatchEntry entry = [&] {
+            std::lock_guard lock(entriesMutex);
+            return std::move(entries.extract(i).mapped());
+        }();
         progress.Clear();
         if (!entry.pasted.problem.empty()) {
             Report(entry.given, "skipped: " + entry.pasted.problem);
@@ -222,11 +284,20 @@ int main(int argc, char** argv) {
                 aria2Failed = true;
             }
         }
-        if (i + 1 < entries.size()) progress.Show(i + 1, entries[i + 1].given);
+        if (!batch) return;
+        std::lock_guard lock(entriesMutex);
+        if (const auto next = entries.find(i + 1); next != entries.end()) progress.Show(i + 1, next->second.given);
     };
 
-    if (!entries.empty()) progress.Show(0, entries[0].given);
-    RunOrderedBatch(entries.size(), options->jobs, makeWorker, emit);
+    if (readStdin) {
+        // Items taken beyond the last printed: enough for the workers to run
+        // past a slow address, bounded so that a batch's memory is too.
+        RunOrderedStream(takeAddress, options->jobs, 2 * options->jobs + 16, makeWorker, emit);
+    } else {
+        for (std::size_t i = 0; i < givenCount; ++i) takeAddress(i);
+        if (batch) progress.Show(0, entries.at(0).given);
+        RunOrderedBatch(givenCount, options->jobs, makeWorker, emit);
+    }
     progress.Clear();
     RunExitSteps();
     // Results that never reached their reader (a full disk, a closed file)

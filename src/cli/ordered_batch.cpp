@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -31,7 +32,98 @@ void RunOnThisThread(std::size_t count, const std::function<BatchWork()>& makeWo
     }
 }
 
+void RunStreamOnThisThread(const BatchSource& next, const std::function<BatchWork()>& makeWorker,
+                           const std::function<void(std::size_t index)>& emit) {
+    const BatchWork work = MakeWorkOrNothing(makeWorker);
+    for (std::size_t index = 0; next(index); ++index) {
+        try {
+            work(index);
+        } catch (...) {
+        }
+        emit(index);
+    }
+}
+
 }  // namespace
+
+void RunOrderedStream(const BatchSource& next, std::size_t jobs, std::size_t ahead,
+                      const std::function<BatchWork()>& makeWorker, const std::function<void(std::size_t index)>& emit) {
+    if (jobs <= 1) return RunStreamOnThisThread(next, makeWorker, emit);
+    ahead = std::max(ahead, jobs);
+    std::mutex sourceMutex;  // one call of `next` at a time, in index order
+    std::mutex mutex;        // guards what follows
+    std::condition_variable changed;
+    std::size_t taken = 0;    // items the source has given
+    std::size_t emitted = 0;  // items emitted; `done` starts with this one
+    std::deque<bool> done;
+    bool ended = false;
+
+    const auto workerLoop = [&] {
+        const BatchWork work = MakeWorkOrNothing(makeWorker);
+        for (;;) {
+            std::size_t index;
+            bool got = false;
+            {
+                std::lock_guard sourceLock(sourceMutex);
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return ended || taken < emitted + ahead; });
+                    if (ended) return;
+                    index = taken;
+                }
+                // The source may wait for input: not under `mutex`, so that
+                // other workers can report and the caller emit meanwhile.
+                try {
+                    got = next(index);
+                } catch (...) {
+                }
+                std::lock_guard lock(mutex);
+                if (!got) {
+                    ended = true;  // the source is not asked again
+                } else {
+                    ++taken;
+                    done.push_back(false);
+                }
+            }
+            changed.notify_all();
+            if (!got) return;
+            try {
+                work(index);
+            } catch (...) {
+            }
+            {
+                std::lock_guard lock(mutex);
+                done[index - emitted] = true;
+            }
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::jthread> workers;
+    workers.reserve(jobs);
+    for (std::size_t i = 0; i < jobs; ++i) {
+        try {
+            workers.emplace_back(workerLoop);
+        } catch (const std::system_error&) {
+            break;  // out of threads (a process limit): go on with those already running
+        }
+    }
+    if (workers.empty()) return RunStreamOnThisThread(next, makeWorker, emit);
+    for (std::size_t index = 0;; ++index) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return (index < taken && done.front()) || (ended && index >= taken); });
+            if (index >= taken) break;
+        }
+        emit(index);
+        {
+            std::lock_guard lock(mutex);
+            done.pop_front();
+            ++emitted;
+        }
+        changed.notify_all();
+    }
+}
 
 void RunOrderedBatch(std::size_t count, std::size_t jobs, const std::function<BatchWork()>& makeWorker,
                      const std::function<void(std::size_t index)>& emit) {

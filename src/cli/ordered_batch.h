@@ -21,4 +21,16 @@ using BatchWork = std::function<void(std::size_t index)>;
 void RunOrderedBatch(std::size_t count, std::size_t jobs, const std::function<BatchWork()>& makeWorker,
                      const std::function<void(std::size_t index)>& emit);
 
+// Prepares item `index` of a batch whose length is not known at the start (a
+// stream being read); false when there are no more items. Called with
+// index 0, 1, 2, … in turn, one call at a time, on any of the threads.
+using BatchSource = std::function<bool(std::size_t index)>;
+
+// As RunOrderedBatch, with the items taken from `next` as workers come free,
+// so work starts before the source ends. At most `ahead` items are taken
+// beyond the last one emitted: whatever the batch's length, it holds no more
+// than that many items' state at once.
+void RunOrderedStream(const BatchSource& next, std::size_t jobs, std::size_t ahead,
+                      const std::function<BatchWork()>& makeWorker, const std::function<void(std::size_t index)>& emit);
+
 }  // namespace kestrane

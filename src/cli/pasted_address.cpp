@@ -31,6 +31,15 @@ bool EndsAddress(char32_t c) {
 
 std::string TrimTrailingPunctuation(std::string address) {
     constexpr std::array<std::pair<char, char>, 3> kPairs{{{'(', ')'}, {'[', ']'}, {'{', '}'}}};
+    // Counted once and kept up to date as brackets go: counting the address
+    // again for each one made a run of brackets cost its length squared.
+    std::array<std::size_t, kPairs.size()> opens{}, closes{};
+    for (const char c : address) {
+        for (std::size_t k = 0; k < kPairs.size(); ++k) {
+            opens[k] += c == kPairs[k].first;
+            closes[k] += c == kPairs[k].second;
+        }
+    }
     while (!address.empty()) {
         const char last = address.back();
         if (std::string_view(".,;:!?").find(last) != std::string_view::npos) {
@@ -39,10 +48,10 @@ std::string TrimTrailingPunctuation(std::string address) {
         }
         const auto pair = std::find_if(kPairs.begin(), kPairs.end(), [&](const auto& p) { return p.second == last; });
         if (pair == kPairs.end()) break;
-        const auto opens = std::count(address.begin(), address.end(), pair->first);
-        const auto closes = std::count(address.begin(), address.end(), pair->second);
-        if (closes <= opens) break;  // "…/a_(b)" keeps its bracket
+        const auto k = static_cast<std::size_t>(pair - kPairs.begin());
+        if (closes[k] <= opens[k]) break;  // "…/a_(b)" keeps its bracket
         address.pop_back();
+        --closes[k];
     }
     return address;
 }

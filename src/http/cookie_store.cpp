@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/profile_file.h"
@@ -26,6 +29,35 @@ bool ReadsBackAsItIs(const CookieEntry& e) {
     if (e.host.View().find(']') != std::string_view::npos) return false;
     if (e.name.View().find('=') != std::string_view::npos || e.name.At(1) == '[' || BeginsWithSpace(e.name)) return false;
     return !EndsWithSpace(e.value);
+}
+
+// The bytes of the regular file `fileName`, at most kMaxCookieFileBytes of
+// them. A FIFO, device or socket is refused before a byte is read: opening
+// does not wait for a writer (O_NONBLOCK) nor take a terminal (O_NOCTTY), and
+// reading one could last forever or never end.
+std::optional<std::string> ReadCookieFile(const Text& fileName) {
+    const int fd = ::open(fileName.CStr(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kMaxCookieFileBytes) {
+        bytes.emplace();
+        bytes->reserve(static_cast<std::size_t>(st.st_size));
+        // The file may grow while it is read: the cap holds for what is read.
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 || bytes->size() + static_cast<std::size_t>(n) > kMaxCookieFileBytes) {
+                bytes.reset();
+                break;
+            }
+            if (n == 0) break;
+            bytes->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return bytes;
 }
 
 }  // namespace
@@ -108,23 +140,25 @@ void CookieStore::ReadLine(const Text& line, Text& section) {
 }
 
 bool CookieStore::LoadFromFile(const Text& fileName) {
-    struct stat st {};
-    if (::stat(fileName.CStr(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-    std::ifstream in(fileName.Str(), std::ios::binary);
-    if (!in) return false;
+    const std::optional<std::string> bytes = ReadCookieFile(fileName);
+    if (!bytes) return false;
     Text section;
-    std::string raw;
-    // At least one line is read: an empty file gives one empty line.
-    do {
-        raw.clear();
-        std::getline(in, raw);
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    // Lines end at LF, a CR before it is dropped, and the last line needs no
+    // LF; at least one line is read, so an empty file gives one empty line.
+    const std::string_view all = *bytes;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t lf = all.find('\n', at);
+        std::string_view raw = all.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
+        if (raw.ends_with('\r')) raw.remove_suffix(1);
         // A NUL or 0x1A byte ends the line's text; reading goes on with the next line.
-        if (const auto stop = raw.find_first_of(std::string_view("\0\x1A", 2)); stop != std::string::npos) {
-            raw.resize(stop);
+        if (const auto stop = raw.find_first_of(std::string_view("\0\x1A", 2)); stop != std::string_view::npos) {
+            raw = raw.substr(0, stop);
         }
-        ReadLine(Text(raw), section);
-    } while (in && !in.eof());
+        ReadLine(Text(std::string(raw)), section);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+    }
     return true;
 }
 

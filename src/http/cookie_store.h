@@ -26,6 +26,9 @@ struct CookieEntry {
 // beyond either cap is refused (an existing cookie's value can always change).
 inline constexpr int kMaxCookiesPerHost = 1000;
 inline constexpr int kMaxCookies = 50'000;
+// A cookie file larger than this is not read: a file that big is no cookie
+// file, and reading it would take the memory anyway.
+inline constexpr std::size_t kMaxCookieFileBytes = 64u << 20;
 
 // A value type: a copy is independent, with its own entries and hosts.
 class CookieStore {
@@ -48,13 +51,17 @@ public:
     int GetHosts(std::vector<Text>& hosts) const;
     // Replaces `names` by the names of `host`'s cookies; returns their number.
     int GetCookieNames(const Text& host, std::vector<Text>& names) const;
-    // Reads INI-style lines from a file; false when it cannot be opened or
-    // is a directory.
+    // Reads INI-style lines from a regular file. False at once, having read
+    // nothing, when it cannot be opened, is not a regular file (a directory,
+    // FIFO, device or socket: it never waits for a writer) or holds more than
+    // kMaxCookieFileBytes.
     bool LoadFromFile(const Text& fileName);
     // Writes every entry as a key of its host's section, keeping what else the
     // file holds (see WriteProfileKeys for how the file is replaced). False
     // when `fileName` is blank or not a regular file, the file could not be
-    // written (it then keeps its last good content), or a cookie was refused
+    // written (it then keeps its last good content), another save held the
+    // file's lock for kProfileLockWait, a symlink or lock file in a shared
+    // directory belongs to another user (MayUseInSharedDirectory), or a cookie was refused
     // because it would not read back as it is: a host holding "]", a name
     // beginning with a space or "[" or holding "=", a value ending in a space,
     // a CR, LF or 0x1A byte anywhere, or a host or name that the file would

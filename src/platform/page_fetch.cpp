@@ -24,6 +24,11 @@ struct Sink {
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
+    // Room for the whole cap at the first byte: left to itself the string
+    // doubles its capacity as it grows, copying the page each time, which made
+    // room for twice the cap. Pages of the room that no byte reaches are not
+    // memory the process holds.
+    if (n > 0 && sink->bytes->Str().capacity() < sink->cap) sink->bytes->Str().reserve(sink->cap);
     const std::size_t room = sink->cap - sink->bytes->Size();
     if (n > room) {
         sink->bytes->Append(data, room);

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/ascii.h"
 
@@ -79,16 +81,45 @@ std::optional<std::string> ReadAll(int fd) {
     }
 }
 
-bool LockExclusive(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return false;
+// Takes the lock, trying again until `wait` has passed: flock itself has no
+// time-out, and a signal-driven one would not be ours to set in a library.
+bool LockExclusive(int fd, std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + wait;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds{50});
     }
-    return true;
 }
 
 std::string DirectoryOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The file `given` names once the symbolic links in its last component are
+// followed, one hop at a time, each only when MayUseInSharedDirectory allows
+// it. Nothing for a refused link, a link that cannot be read, or a loop.
+std::optional<std::string> FollowLinksAsAllowed(const std::string& given, uid_t caller) {
+    constexpr int kMaxHops = 40;  // the kernel's own limit on links in one lookup
+    std::filesystem::path path = given;
+    for (int hop = 0; hop <= kMaxHops; ++hop) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path.string();
+        struct stat directory {};
+        if (::stat(DirectoryOf(path.string()).c_str(), &directory) != 0) return std::nullopt;
+        if (!MayUseInSharedDirectory(directory, link, caller)) return std::nullopt;
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -187,20 +218,33 @@ std::string ProfileFile::Content() const {
     return out;
 }
 
-bool WriteProfileKeys(const std::string& given, std::span<const ProfileKey> keys) {
+bool MayUseInSharedDirectory(const struct stat& directory, const struct stat& entry, uid_t caller) {
+    const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+    return !shared || entry.st_uid == caller || entry.st_uid == directory.st_uid;
+}
+
+bool WriteProfileKeys(const std::string& given, std::span<const ProfileKey> keys, const ProfileWriteOptions& options) {
+    const uid_t caller = options.caller.value_or(::geteuid());
     // A file reached through a symbolic link is the link's target: that file is
     // updated and the link stays a link.
-    std::string path = given;
+    const std::optional<std::string> followed = FollowLinksAsAllowed(given, caller);
+    if (!followed) return false;
+    const std::string& path = *followed;
     struct stat st {};
-    if (::lstat(given.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code error;
-        path = std::filesystem::weakly_canonical(given, error).string();
-        if (error) return false;
-    }
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
 
-    const Fd lock(::open((path + ".kestrane-lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (lock.Get() < 0 || !LockExclusive(lock.Get())) return false;
+    // Another user's lock file in a shared directory could be held forever
+    // to stop our saves, or be a file of theirs that we would write through.
+    const Fd lock(::open((path + ".kestrane-lock").c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (lock.Get() < 0) return false;
+    struct stat lockStat {};
+    struct stat directory {};
+    if (::fstat(lock.Get(), &lockStat) != 0 || !S_ISREG(lockStat.st_mode) ||
+        ::stat(DirectoryOf(path).c_str(), &directory) != 0 || !MayUseInSharedDirectory(directory, lockStat, caller)) {
+        return false;
+    }
+    if (!LockExclusive(lock.Get(), options.lockWait)) return false;
 
     std::string old;
     mode_t mode = 0600;

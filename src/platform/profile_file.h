@@ -3,7 +3,12 @@
 // INI-style files ("profile" files): sections of key=value lines. Files are
 // bytes in the ANSI code page, read and written unconverted.
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +69,26 @@ struct ProfileKey {
     Text value;
 };
 
+// How long a save waits for another writer's lock before it gives up: a
+// stuck process, or a lock file someone else holds, must not hang the save.
+inline constexpr std::chrono::seconds kProfileLockWait{10};
+
+// How a save goes about its file; the defaults are the program's.
+struct ProfileWriteOptions {
+    // The longest wait for the lock on "<path>.kestrane-lock".
+    std::chrono::milliseconds lockWait = kProfileLockWait;
+    // The user the save acts for under MayUseInSharedDirectory; the
+    // effective user when unset.
+    std::optional<uid_t> caller;
+};
+
+// The kernel's protected_symlinks and protected_regular rule, applied by the
+// program whatever the kernel is set to: in a sticky, world-writable
+// directory (/tmp), an entry owned by neither `caller` nor the directory's
+// owner was planted by another user, so a symlink there is not followed and a
+// file there is not used. True everywhere else.
+bool MayUseInSharedDirectory(const struct stat& directory, const struct stat& entry, uid_t caller);
+
 // Writes `keys` into the INI file at `path` as ProfileFile::SetKey does,
 // holding an advisory lock (on "<path>.kestrane-lock") from the read to the
 // rename so that concurrent writers, threads or processes, never lose each
@@ -72,9 +97,11 @@ struct ProfileKey {
 // permission bits (owner read/write only for a new file), is synced, renamed
 // over `path`, and the directory is synced. Readers see the old or the new
 // file, never a part. False when `path` is not a regular file, the file could
-// not be read or written (it then keeps its old content), or a key was
-// refused (the others are written).
-bool WriteProfileKeys(const std::string& path, std::span<const ProfileKey> keys);
+// not be read or written (it then keeps its old content), the lock stayed
+// taken for `options.lockWait`, a symlink on the way or the lock file breaks
+// MayUseInSharedDirectory, or a key was refused (the others are written).
+bool WriteProfileKeys(const std::string& path, std::span<const ProfileKey> keys,
+                      const ProfileWriteOptions& options = {});
 
 // One key write on the file at `path`, as WritePrivateProfileString does it.
 bool WriteProfileString(const std::string& path, const Text& section, const Text& key, const Text& value);

@@ -42,6 +42,13 @@ Text::Text(std::string_view raw) : m_bytes(raw.substr(0, std::min(raw.find('\0')
 
 Text Text::FromUtf8(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
+Text Text::Adopt(std::string raw) {
+    raw.resize(std::min(raw.find('\0'), raw.size()));
+    Text text;
+    text.m_bytes = std::move(raw);
+    return text;
+}
+
 unsigned char Text::At(int pos) const {
     if (pos < 1 || pos > Length()) return 0;
     return static_cast<unsigned char>(m_bytes[static_cast<std::size_t>(pos - 1)]);

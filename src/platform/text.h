@@ -25,6 +25,9 @@ public:
 
     // Converts UTF-8 source text (the program's own captions) into the ANSI code page.
     static Text FromUtf8(std::string_view utf8);
+    // The bytes of `raw` before its first zero byte, in `raw`'s own buffer:
+    // a page of megabytes is not copied, so it is never held twice.
+    static Text Adopt(std::string raw);
 
     int Length() const { return static_cast<int>(m_bytes.size()); }
     bool IsEmpty() const { return m_bytes.empty(); }
@@ -81,7 +84,8 @@ public:
     void Push(unsigned char b) { m_data.push_back(static_cast<char>(b)); }
 
     // The bytes before the first zero byte, without code-page conversion.
-    Text ToText() const { return Text(std::string_view(m_data)); }
+    Text ToText() const& { return Text(std::string_view(m_data)); }
+    Text ToText() && { return Text::Adopt(std::move(m_data)); }
 
     friend bool operator==(const Bytes& a, const Bytes& b) = default;
 

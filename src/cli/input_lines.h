@@ -1,0 +1,24 @@
+#pragma once
+
+// The lines of a stream (kestrane-cli's standard input), read as they come.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace kestrane {
+
+// Longest line taken as an address; a longer one is no address anyone pasted.
+inline constexpr std::size_t kMaxInputLineBytes = 64u << 10;
+
+struct InputLine {
+    std::string text;      // without its "\n"; only the first kMaxInputLineBytes of a longer line
+    bool tooLong = false;  // the line passed kMaxInputLineBytes; the rest was read and dropped
+};
+
+// Reads the next line of `in`, blocking until it is complete or the input
+// ends; a last line without "\n" counts. False at the end of input. Holds at
+// most kMaxInputLineBytes of a line, however long it is.
+bool ReadInputLine(std::FILE* in, InputLine& line);
+
+}  // namespace kestrane
