@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // batch-site: share pages for the batch benchmark. Every response is held
 // for a while before it is answered, as a distant server would, so a batch
 // measures how well kestrane-cli overlaps its waits. Each share page links to

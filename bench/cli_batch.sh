@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A batch of 200 addresses against loopback servers that hold every response
 # 50 ms (each parse makes four exchanges: page, two redirect probes and the
 # status probe on port 80), parsed by kestrane-cli with --jobs 1, 16 and 64.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # kestrane-cli's peak memory (GNU time's %M) in the batches that could make
 # it grow, against a loopback server (bench/memory_site.cpp):
 #  1. endless pages (100 MiB Content-Length, or no length at all), with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A whole parse by kestrane-cli over loopback (the share page, the redirect
 # probe of address 1, the status probe and the redirect probe of address 2)
 # against the floor: the same four HTTP exchanges made by one curl process.

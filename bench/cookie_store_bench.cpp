@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Saving and loading a cookie file: the time should grow linearly with the
 // number of cookies (100 per host here), for a new file and for an update of
 // an existing one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A program that only starts libcurl and leaves: what any kestrane-cli run
  * pays before its first exchange. Built twice, as C and with libstdc++
  * loaded (and nothing of it used), to show what loading the C++ runtime

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page work of a parse (the link and details stages) over hostile pages,
 // next to its floor: one memmem pass per pattern over the same bytes, finding
 // every occurrence of that pattern's opening literal (the least any matcher

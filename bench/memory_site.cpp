@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // memory-site: share pages that would make kestrane-cli's memory grow with
 // its batch, for the memory benchmark (bench/cli_memory.sh). Every path ends
 // in a number, so each address of a batch is its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Share pages for the benchmarks: a realistic page (HTML with inline scripts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page work of a parse, without the network: the link stage, the details
 // stage, and both together, over generated pages. Reports bytes per second.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs commands side by side, interleaved, and compares each with the first.
 //
 //   paired_runs [--rounds N] [--warmup N] NAME=COMMAND ...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The redirect probe against a server whose redirect has an endless body:
 // the probe reads only the headers, so its time and the process's peak memory
 // stay those of a small response.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The window program under Xvfb: time from exec to its window being shown,
 # and its peak memory, which it reaches with the first paint.
 # KESTRANE_QUIT_WHEN_SHOWN=1 makes the window program leave right after its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package: `cpack -G DEB` in a build tree makes
 # kestrane_<version>_amd64.deb from the install rules (scripts/package.sh).
 # The version is project()'s; dpkg-shlibdeps works out the libraries the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CookieStore::LoadFromText on arbitrary text, then a save and a load: the
 // saved file holds every cookie that could be written, and nothing else; a
 // save that reports true gives every cookie back as it was.

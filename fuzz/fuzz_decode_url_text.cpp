@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DecodeUrlText on arbitrary names.
 #include <cstddef>
 #include <cstdint>

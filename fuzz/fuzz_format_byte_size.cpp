@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FormatByteSize on arbitrary doubles (every bit pattern: NaNs, infinities,
 // subnormals), and the size parse on arbitrary texts.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Header bytes through UTF-16 and back: bytes that are not UTF-8 cross as
 // themselves, whatever surrounds them.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HostOfUrl and the URL split of the status probe on arbitrary URLs.
 #include <cstddef>
 #include <cstdint>

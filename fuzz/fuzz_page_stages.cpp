@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page stages on arbitrary page bytes: link, file details, their labels.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The script regular-expression component on arbitrary patterns and subjects.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TextBetween with arbitrary haystack, markers and optional arguments.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the release flavour with the benchmarks and runs all of them:
 # the page stages (Google Benchmark), hostile pages against a memmem pass,
 # a whole kestrane-cli parse against the curl floor (interleaved rounds),

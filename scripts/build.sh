@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Configures and builds one flavour of Kestrane.
 #   scripts/build.sh [release|asan]   (default: release)
 set -euo pipefail

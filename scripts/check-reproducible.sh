@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks that the Debian package is reproducible: clones the current commit
 # twice, into two fresh directories of different names and depths, builds the
 # package in each with scripts/package.sh, one after the other (so at

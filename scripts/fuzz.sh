@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets (clang, ASan, UBSan) and runs them.
 #   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 60), growing a
 #                               working corpus in build-fuzz/corpus/

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs everything Kestrane needs to build, run and test on Debian 12.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail

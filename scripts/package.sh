@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package build-package/kestrane_<version>_amd64.deb (as
 # root on Debian 12: it installs what it needs first) and checks it with
 # lintian. The build uses Debian's hardening flags (dpkg-buildflags).

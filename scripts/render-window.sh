@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders the window offscreen into docs/window.png (with sample results
 # filled in), as a Chinese desktop draws it (tools/render_window.cpp). The
 # metainfo's screenshot size is read from the PNG when CMake configures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds Kestrane and starts the window.
 #   scripts/run.sh          the window when there is a display; without one,
 #                           the demo instead

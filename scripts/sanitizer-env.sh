@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts that run the AddressSanitizer/UBSan suite: leaks are
 # errors, and the first report stops the test with its stack.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the suite on a loaded machine: every test pinned to one CPU
 # (taskset) while a busy loop spins on that same CPU, so each test gets about
 # half a core and every process it starts competes for it. Then the tests

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds Kestrane and runs every test: each fuzz
 # target over its seeds and kept findings, the whole suite under
 # AddressSanitizer and UBSan, the Debian package (its build and lintian, then
@@ -11,6 +12,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
+
+echo "== every source file names its licence"
+bash scripts/check-spdx.sh
 
 echo "== fuzz targets over their seeds (clang, ASan, UBSan)"
 bash scripts/fuzz.sh --seeds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrane-cli handing downloads to a real aria2 (aria2c --enable-rpc) on
 // loopback, with a demo-site parse.
 

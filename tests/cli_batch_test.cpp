@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrane-cli batches: several addresses from arguments or standard input,
 // in each output format, against loopback share pages.
 

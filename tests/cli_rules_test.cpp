@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What kestrane-cli hands on, and to whom: the private-network rule for
 // mirrors, credentials kept to the share's site, the checksum left out on
 // request, and an aria2 client that believes no answer it should not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrane-cli end to end: the real binary against a loopback share page.
 
 #include <gtest/gtest.h>

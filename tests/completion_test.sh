@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The bash completion of kestrane-cli, as bash calls it: the words of a
 # command line split at COMP_WORDBREAKS, then what it offers.
 #   completion_test.sh COMPLETION_FILE

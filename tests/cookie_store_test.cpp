@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "http/cookie_store.h"
 #include "platform/profile_file.h"
 

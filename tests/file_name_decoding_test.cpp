@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "resolve/file_name_decoding.h"
 
 #include <gtest/gtest.h>

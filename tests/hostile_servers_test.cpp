@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Servers that misbehave on purpose. Whatever they do, the fetch and the
 // whole parse come back within the limits of NetworkLimits (shortened here
 // so the tests stay quick) with what the parse gives for a failure, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exact component calls HttpRequest makes, seen by a recording stand-in
 // registered under the request component's ProgID.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Qt window, offscreen: layout, clipboard presses, the MD5 button, a
 // real parse through the button, and the window as a keyboard, a screen
 // reader or a Chinese reader meets it.

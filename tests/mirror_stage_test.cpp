@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror stage end to end: a share page on loopback whose link redirects
 // across loopback hosts.
 

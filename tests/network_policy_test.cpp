@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The private-network rule: a page on a public (or private) address cannot
 // lead the parse's requests to a more private one. The "public" and private
 // hosts are addresses that tests/private_network.sh puts on the namespace's

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs a test program in namespaces of its own: a network with only a
 # loopback interface, so the tests' servers may take port 80 on any
 # 127.0.0.x without being root and without meeting whatever else holds those

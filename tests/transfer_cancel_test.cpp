@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cancelling every transfer at once, as closing the window does: each kind
 // of exchange the parse makes ends soon after, though its server never answers.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The window stays alive while a parse waits on a server that never answers:
 # under a real X server (Xvfb) it answers the window manager's _NET_WM_PING
 # within 1 s, paints again after another window has covered it, and ends

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Under a window manager (openbox on Xvfb) the window's client area is the
 # layout's 373 × 420, at scale 1 and at scale 1.5 (in device pixels then),
 # however thick the frame the manager puts around it.

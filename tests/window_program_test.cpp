@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window program's own options: answered without a display, before Qt
 // would try to open the window.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The window end to end under a real X server, driven by real input events:
 # start Xvfb and the demo share site, start the window, type the share
 # address (the keyboard focus starts in the share box), press 解析, press

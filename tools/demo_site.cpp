@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrane-demo-site: a sample share site on loopback, so that a machine
 // without the internet can see a whole parse. It serves a share page with a
 // link assignment, a percent-encoded Chinese file name, a size and an MD5,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Renders the main window, as it looks at start-up or after a sample parse,
 // into a PNG file: render-window OUT.png [--filled]
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Holds the mouse and keyboard input given to a window while it is busy and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window program: start-up, the message loop, exit.
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/memory_window.h"
 
 #include "app/window_handlers.h"

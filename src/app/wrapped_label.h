@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A label whose wrapped lines always fit its fixed box: the layout gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/aria2_rpc.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Hands a download to a running aria2 over its JSON-RPC interface (HTTP POST).

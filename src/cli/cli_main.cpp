@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrane-cli: the window's parse for scripts, terminals and download
 // managers. Each address is parsed by the same parse command on an in-memory
 // window, up to --jobs of them at once, each worker with a window of its own;

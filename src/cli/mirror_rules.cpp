@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/mirror_rules.h"
 
 #include <arpa/inet.h>

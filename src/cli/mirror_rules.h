@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Which of a parse's mirrors kestrane-cli may hand to aria2.

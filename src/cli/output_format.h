@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The three output formats of kestrane-cli. Each writes one parse at a time.

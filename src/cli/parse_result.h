@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What one parse shows, in UTF-8, as the command-line front end prints it.

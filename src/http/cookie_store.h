@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // CookieStore: cookies kept as (host, name, value) entries, with the list of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // HttpRequest: one instance of the HTTP request component, a cookie-keeping

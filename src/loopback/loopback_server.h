@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A real HTTP server on a loopback address, for the tests and the demo site. Each connection gets

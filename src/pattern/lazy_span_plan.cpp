@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pattern/lazy_span_plan.h"
 
 #include <string.h>

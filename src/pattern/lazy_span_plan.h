@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A linear-time matcher for the patterns the page stages use. They all have

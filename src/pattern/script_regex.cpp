@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pattern/script_regex.h"
 
 #include "platform/automation/component_library.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pattern/word_run_plan.h"
 
 namespace kestrane {

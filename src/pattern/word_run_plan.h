@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A linear matcher for the shape of the pattern that splits a probe address

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Byte-level helpers that know ASCII only: letter case, line breaks, control

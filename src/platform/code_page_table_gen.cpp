@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the code page 936 tables that code_page.cpp compiles in, read from
 // ICU's "windows-936-2000" converter (Microsoft's own table, the euro sign
 // at 0x80 and the user-defined area included), so that converting needs no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Applies the current parse's NetworkPolicy to a libcurl transfer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // RAII for libcurl: the library is initialised once per process, and easy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A string that libcurl allocated (curl_url_get, curl_easy_escape, ...),

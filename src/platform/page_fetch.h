@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The share-page download: one HTTP GET with the program's browser identity.

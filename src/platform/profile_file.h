@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // INI-style files ("profile" files): sections of key=value lines. Files are

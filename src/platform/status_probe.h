@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The status probe: one HTTP/1.1 GET to port 80 of a server, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Text: a byte string in the system ANSI code page (GBK), with the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The file name, size and MD5 of the share page, shown with the kind label.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The share page carries the file name percent-encoded over UTF-8 bytes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "resolve/link_stage.h"
 
 #include "pattern/byte_pattern.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "resolve/mirror_stage.h"
 
 #include "http/mirror_probes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "resolve/no_link_reason.h"
 
 #include "platform/ascii.h"

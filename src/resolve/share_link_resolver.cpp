@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "resolve/share_link_resolver.h"
 
 #include "platform/page_fetch.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """What a window manager and a desktop do to a window, one step at a time.
 
   x11_probe.py ping WINDOW LIMIT_S      send _NET_WM_PING; the answer must come within LIMIT_S

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/automation/header_bytes.h"
 
 #include "platform/code_page.h"

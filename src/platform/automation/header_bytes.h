@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Header bytes carried through UTF-16 intact. A response header is bytes; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The scriptable HTTP request component (ProgID WinHttp.WinHttpRequest.5.1),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // One HTTP exchange of the request component, over a libcurl easy handle:

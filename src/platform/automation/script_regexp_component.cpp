@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/automation/script_regexp_component.h"
 
 #include <boost/regex.hpp>
