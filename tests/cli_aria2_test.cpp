@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +19,7 @@
 #include "loopback/loopback_server.h"
 #include "platform/curl_session.h"
 #include "support/cli_runner.h"
+#include "support/free_port.h"
 #include "support/temp_dir.h"
 
 namespace kestrane {
@@ -32,19 +30,6 @@ using namespace std::chrono_literals;
 constexpr const char* kSecret = "kestrane-test-secret";
 constexpr const char* kDemoMd5 = "767dbc044c255a5f0ffb61acac8c6c59";
 constexpr std::size_t kDemoSize = 1310720;
-
-// A loopback port free at the time of asking.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -80,7 +65,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(KESTRANE_ARIA2C_PATH)) << KESTRANE_ARIA2C_PATH << " is missing (apt-get install aria2)";
         ASSERT_FALSE(tmp.Path().empty()) << "mkdtemp failed";
         dir = tmp.Path();
-        const int port = FreePort();
+        const std::uint16_t port = test::FreeLoopbackPort();
         rpc = "http://127.0.0.1:" + std::to_string(port) + "/jsonrpc";
         aria2.emplace(std::vector<std::string>{
             KESTRANE_ARIA2C_PATH, "--no-conf", "--enable-rpc", "--rpc-listen-all=false",
@@ -190,7 +175,7 @@ TEST_F(CliAria2Test, JsonCarriesTheGid) {
 // aria2 unreachable, or refusing: each address says so, the exit status is 4,
 // and the parse is still printed.
 TEST_F(CliAria2Test, FailedHandOffExitsWithFour) {
-    const std::string closed = "http://127.0.0.1:" + std::to_string(FreePort()) + "/jsonrpc";
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/jsonrpc";
     const struct {
         std::string args;
         std::string message;

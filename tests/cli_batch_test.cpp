@@ -36,6 +36,7 @@
 #include "cli/ordered_batch.h"
 #include "cli/output_format.h"
 #include "support/cli_runner.h"
+#include "support/silent_reply.h"
 #include "loopback/loopback_server.h"
 
 namespace kestrane {
@@ -214,9 +215,7 @@ TEST_F(CliBatchTest, JobsKeepInputOrderAndGiveTheSameResults) {
 // it are done.
 TEST_F(CliBatchTest, AHungHostHoldsOneWorkerNotTheBatch) {
     std::optional<PageServer> stuck(std::in_place, "127.0.0.63");
-    loopback::Reply hang;
-    hang.hang = true;
-    stuck->Set("/s/hang", hang);
+    stuck->Set("/s/hang", test::Silent());
     const std::string hung = stuck->Url("/s/hang");
     std::vector<std::string> args{KESTRANE_CLI_PATH, "--json", "-j", "3", share.Url("/s/full"), hung};
     for (int i = 0; i < 6; ++i) args.push_back(share.Url("/s/none"));

@@ -14,6 +14,7 @@
 #include "platform/page_fetch.h"
 #include "loopback/loopback_server.h"
 #include "support/recording_window.h"
+#include "support/silent_reply.h"
 
 namespace kestrane {
 namespace {
@@ -26,12 +27,6 @@ using loopback::PageServer;
 using loopback::Redirect;
 using loopback::Reply;
 using loopback::ServedRequest;
-
-Reply Silent() {
-    Reply r;
-    r.hang = true;
-    return r;
-}
 
 Reply Trickle(const std::string& body) {
     Reply r = HttpReply(200, "OK", body);
@@ -75,7 +70,7 @@ protected:
 
 TEST_F(HostileServersTest, ThePageFetchEndsWhateverTheServerDoes) {
     PageServer server;
-    server.Set("/silent", Silent());
+    server.Set("/silent", test::Silent());
     server.Set("/trickle", Trickle(std::string(100, 'x')));
     server.Set("/endless", Endless(""));
     server.Set("/garbage", Reply{"this is not HTTP at all\r\n\r\n\x01\x02\x03"});
@@ -110,7 +105,7 @@ TEST_F(HostileServersTest, AHundredMegabytePageIsCutAndStillParsed) {
 
 TEST_F(HostileServersTest, TheMirrorProbesEndToo) {
     // Address 2's host is silent on port 80; the link's own host trickles and never redirects.
-    LoopbackServer silent80([](const ServedRequest&) { return Silent(); }, "127.0.0.72", 80);
+    LoopbackServer silent80([](const ServedRequest&) { return test::Silent(); }, "127.0.0.72", 80);
     PageServer link("127.0.0.73");
     link.Set("/trickle", Trickle(std::string(100, 'y')));
     link.Set("/endless", Endless(""));

@@ -20,9 +20,6 @@
 #include <QTextLayout>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <QThread>
@@ -34,6 +31,7 @@
 #include "platform/code_page.h"
 #include "platform/transfer_cancel.h"
 #include "loopback/loopback_server.h"
+#include "support/free_port.h"
 #include "support/recording_window.h"
 
 namespace kestrane {
@@ -288,19 +286,6 @@ private:
     }
 };
 
-// A port on 127.0.0.1 where nothing listens: connections are refused.
-std::uint16_t ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 const char kFullPage[] =
     "<script>var a={\\\"path\\\":\\\"/x/filename=%E4%B8%AD%E6%96%87.txt\\\"};"
     "b={\\\"size\\\":\\\"1048576\\\",\\\"md5\\\":\\\"0123456789abcdef0123456789abcdef\\\"};"
@@ -366,7 +351,7 @@ TEST_F(MainWindowTest, TheEmptiedShareBoxSaysWhatWasParsedAndWhyItGaveNoLink) {
     server.Set("/s/gone", loopback::HttpReply(404, "Not Found", "<html>gone</html>"));
     server.SetPage("/s/empty", "");
     server.SetPage("/s/hello", "hello");
-    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/s/1";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/s/1";
     const struct {
         std::string share;
         const char* placeholder;  // "%s" stands for the share address

@@ -14,21 +14,16 @@
 #include "platform/automation/http_transfer.h"
 #include "platform/page_fetch.h"
 #include "platform/status_probe.h"
+#include "support/silent_reply.h"
 
 namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
 
-loopback::Reply Silent() {
-    loopback::Reply r;
-    r.hang = true;
-    return r;
-}
-
 TEST(TransferCancelTest, EveryKindOfExchangeEndsOnceCancelled) {
     // The status probe goes to port 80; this test has a network namespace of its own.
-    loopback::LoopbackServer server([](const loopback::ServedRequest&) { return Silent(); }, "127.0.0.1", 80);
+    loopback::LoopbackServer server([](const loopback::ServedRequest&) { return test::Silent(); }, "127.0.0.1", 80);
     const struct {
         const char* name;
         std::function<void()> exchange;

@@ -10,35 +10,8 @@ kestrane=$1
 desktop_entry=$2
 probe="/usr/bin/python3 $(dirname "$0")/support/x11_probe.py"
 
-work=$(mktemp -d)
-pids=()
-finish() {
-  local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ $status -ne 0 ]; then
-    for log in "$work"/*.log; do echo "== $log"; cat "$log"; done
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() { echo "window_busy_x11_test: $*" >&2; exit 1; }
-
-# Try a command every 0.1 s, up to TRIES times (default 200), until it succeeds.
-await() {
-  for _ in $(seq "${TRIES:-200}"); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-await test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY QT_SCALE_FACTOR
+source "$(dirname "$0")/support/x11_session.sh" window_busy_x11_test
+start_xvfb 800x600x24
 
 # A server that takes every connection and never says a word.
 /usr/bin/python3 -c '
@@ -58,7 +31,6 @@ share="http://127.0.0.1:$(head -n 1 "$work/silent.out")/s/1silent"
 "$kestrane" >"$work/window.log" 2>&1 &
 window_pid=$!
 pids+=($window_pid)
-window_id() { xdotool search --onlyvisible --name '^Kestrane$' 2>/dev/null | head -n 1 > "$work/wid" && test -s "$work/wid"; }
 await window_id || fail "the window did not appear"
 wid=$(cat "$work/wid")
 

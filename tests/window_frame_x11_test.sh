@@ -7,41 +7,13 @@
 set -euo pipefail
 kestrane=$1
 
-work=$(mktemp -d)
-pids=()
-stop_all() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
-finish() {
-  local status=$?
-  stop_all
-  if [ $status -ne 0 ]; then
-    for log in "$work"/*.log; do echo "== $log"; cat "$log"; done
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() { echo "window_frame_x11_test: $*" >&2; exit 1; }
-
-# Try a command every 0.1 s, up to TRIES times (default 200), until it succeeds.
-await() {
-  for _ in $(seq "${TRIES:-200}"); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/support/x11_session.sh" window_frame_x11_test
 
 # Our own openbox settings, not the user's: a home of the test's own.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-window_id() { xdotool search --onlyvisible --name '^Kestrane$' 2>/dev/null | head -n 1 > "$work/wid" && test -s "$work/wid"; }
 # openbox has framed the window once it has told the window its frame.
 framed() { xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -Eq '= [0-9]+, [0-9]+, [1-9][0-9]*, [0-9]+'; }
 
@@ -52,11 +24,8 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   read -r scale width height <<<"$entry"
-  rm -f "$work/display" "$work/wid"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  await test -s "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  rm -f "$work/wid"
+  start_xvfb 1024x768x24
 
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)

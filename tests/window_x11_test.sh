@@ -9,37 +9,8 @@ set -euo pipefail
 kestrane=$1
 demo_site=$2
 
-work=$(mktemp -d)
-pids=()
-finish() {
-  local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ $status -ne 0 ]; then
-    for log in "$work"/*.log; do echo "== $log"; cat "$log"; done
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() { echo "window_x11_test: $*" >&2; exit 1; }
-
-# Try a command every 0.1 s, up to TRIES times (default 600: a minute, for a
-# loaded machine), until it succeeds.
-await() {
-  for _ in $(seq "${TRIES:-600}"); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-await test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY QT_SCALE_FACTOR
+source "$(dirname "$0")/support/x11_session.sh" window_x11_test
+start_xvfb 800x600x24
 
 "$demo_site" >"$work/site.out" 2>"$work/site.log" &
 pids+=($!)
@@ -49,7 +20,6 @@ want="${share%/s/1demo}/file/demo.txt?fid=42"
 
 "$kestrane" >"$work/window.log" 2>&1 &
 pids+=($!)
-window_id() { xdotool search --onlyvisible --name '^Kestrane$' 2>/dev/null | head -n 1 > "$work/wid" && test -s "$work/wid"; }
 await window_id || fail "the window did not appear"
 wid=$(cat "$work/wid")
 

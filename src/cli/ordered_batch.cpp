@@ -45,6 +45,23 @@ void RunStreamOnThisThread(const BatchSource& next, const std::function<BatchWor
     }
 }
 
+// Up to `count` threads running `loop`: fewer when the process may start no
+// more, so the batch goes on with those it has (or on the caller's thread
+// when it has none).
+template <typename Loop>
+std::vector<std::jthread> StartWorkers(std::size_t count, const Loop& loop) {
+    std::vector<std::jthread> workers;
+    workers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            workers.emplace_back(loop);
+        } catch (const std::system_error&) {
+            break;  // out of threads (a process limit)
+        }
+    }
+    return workers;
+}
+
 }  // namespace
 
 void RunOrderedStream(const BatchSource& next, std::size_t jobs, std::size_t ahead,
@@ -100,15 +117,7 @@ void RunOrderedStream(const BatchSource& next, std::size_t jobs, std::size_t ahe
         }
     };
 
-    std::vector<std::jthread> workers;
-    workers.reserve(jobs);
-    for (std::size_t i = 0; i < jobs; ++i) {
-        try {
-            workers.emplace_back(workerLoop);
-        } catch (const std::system_error&) {
-            break;  // out of threads (a process limit): go on with those already running
-        }
-    }
+    const std::vector<std::jthread> workers = StartWorkers(jobs, workerLoop);
     if (workers.empty()) return RunStreamOnThisThread(next, makeWorker, emit);
     for (std::size_t index = 0;; ++index) {
         {
@@ -159,16 +168,7 @@ void RunOrderedBatch(std::size_t count, std::size_t jobs, const std::function<Ba
         }
     };
 
-    std::vector<std::jthread> workers;
-    const std::size_t threads = std::clamp<std::size_t>(jobs, 1, count);
-    workers.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) {
-        try {
-            workers.emplace_back(workerLoop);
-        } catch (const std::system_error&) {
-            break;  // out of threads (a process limit): go on with those already running
-        }
-    }
+    const std::vector<std::jthread> workers = StartWorkers(std::clamp<std::size_t>(jobs, 1, count), workerLoop);
     if (workers.empty()) return RunOnThisThread(count, makeWorker, emit);
     for (std::size_t index = 0; index < count; ++index) {
         {

@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: Apache-2.0
+# What the window tests on Xvfb share; each sources this after `set -euo pipefail`:
+#   source "$(dirname "$0")/support/x11_session.sh" NAME
+# It makes the test's work directory ($work, by mktemp -d), ends every
+# process the test puts in `pids` when it exits, however it exits, and shows
+# the *.log files in $work when it failed. NAME starts `fail`'s messages.
+
+x11_test_name=$1
+work=$(mktemp -d)
+pids=()
+
+# Ends the processes started so far, so a test can start afresh.
+stop_all() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pids=()
+}
+finish() {
+  local status=$?
+  stop_all
+  if [ $status -ne 0 ]; then
+    for log in "$work"/*.log; do echo "== $log"; cat "$log"; done
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() { echo "$x11_test_name: $*" >&2; exit 1; }
+
+# Try a command every 0.1 s, up to TRIES times (default 600: a minute, for a
+# loaded machine), until it succeeds.
+await() {
+  for _ in $(seq "${TRIES:-600}"); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb with a screen of WIDTHxHEIGHTxDEPTH and points DISPLAY at it.
+# Xvfb picks a free display and writes its number to fd 3, so tests running
+# side by side never race for one.
+start_xvfb() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  await test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Writes the id of the visible window titled Kestrane to $work/wid; fails
+# while there is none.
+window_id() { xdotool search --onlyvisible --name '^Kestrane$' 2>/dev/null | head -n 1 > "$work/wid" && test -s "$work/wid"; }
+
+# The window goes to this X server, at the scale a test asks for, if any.
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY QT_SCALE_FACTOR
