@@ -56,11 +56,11 @@ std::string Aria2AddUriRequest(const Aria2RpcEndpoint& endpoint, const Aria2Down
 
 std::string Aria2DisplayUrl(const std::string& url) {
     CurlUrl parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "the aria2 address";
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "the aria2 RPC address";
     curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0);
     curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0);
     curl_url_set(parsed.get(), CURLUPART_OPTIONS, nullptr, 0);
-    return UrlPart(parsed.get(), CURLUPART_URL).value_or("the aria2 address");
+    return UrlPart(parsed.get(), CURLUPART_URL).value_or("the aria2 RPC address");
 }
 
 namespace {

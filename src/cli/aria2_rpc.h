@@ -36,7 +36,7 @@ std::string Aria2AddUriRequest(const Aria2RpcEndpoint& endpoint, const Aria2Down
 Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download& download, const std::string& id);
 
 // `url` without its user information ("http://admin:pw@h:6800/jsonrpc" is
-// "http://h:6800/jsonrpc"), for messages; "the aria2 address" when it cannot
+// "http://h:6800/jsonrpc"), for messages; "the aria2 RPC address" when it cannot
 // be read.
 std::string Aria2DisplayUrl(const std::string& url);
 
