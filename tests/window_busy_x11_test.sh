@@ -31,7 +31,7 @@ share="http://127.0.0.1:$(head -n 1 "$work/silent.out")/s/1silent"
 "$kestrane" >"$work/window.log" 2>&1 &
 window_pid=$!
 pids+=($window_pid)
-await window_id || fail "the window did not appear"
+await_window "$window_pid" "the window did not appear"
 wid=$(cat "$work/wid")
 
 # One identity: a dock matches WM_CLASS to the desktop entry's StartupWMClass.

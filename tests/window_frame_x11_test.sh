@@ -33,7 +33,7 @@ for entry in "${cases[@]}"; do
 
   QT_SCALE_FACTOR=$scale "$kestrane" >"$work/window.log" 2>&1 &
   pids+=($!)
-  await window_id || fail "the window did not appear at scale $scale"
+  await_window $! "the window did not appear at scale $scale"
   wid=$(cat "$work/wid")
   await framed || fail "openbox did not frame the window at scale $scale"
 

@@ -20,7 +20,7 @@ want="${share%/s/1demo}/file/demo.txt?fid=42"
 
 "$kestrane" >"$work/window.log" 2>&1 &
 pids+=($!)
-await window_id || fail "the window did not appear"
+await_window $! "the window did not appear"
 wid=$(cat "$work/wid")
 
 # No window manager runs here to give the window the input focus; ask X.

@@ -45,11 +45,27 @@ start_xvfb() {
   pids+=($!)
   await test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$work/display")"
+  # On a loaded machine a client can come too early even after the number
+  # is out; the tests start once one has been let in.
+  await xdpyinfo_quietly || fail "Xvfb on $DISPLAY lets no client in"
 }
+xdpyinfo_quietly() { xdpyinfo >/dev/null 2>&1; }
 
 # Writes the id of the visible window titled Kestrane to $work/wid; fails
 # while there is none.
 window_id() { xdotool search --onlyvisible --name '^Kestrane$' 2>/dev/null | head -n 1 > "$work/wid" && test -s "$work/wid"; }
+
+# Waits (a minute at most) for the window of the program with PID to be
+# shown, and fails at once with MESSAGE if the program ends first.
+await_window() {
+  local pid=$1 message=$2
+  for _ in $(seq "${TRIES:-600}"); do
+    if window_id; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || fail "$message: the window program ended (see window.log)"
+    sleep 0.1
+  done
+  fail "$message"
+}
 
 # The window goes to this X server, at the scale a test asks for, if any.
 export QT_QPA_PLATFORM=xcb
