@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "page_generator.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "resolve/byte_size_text.h"
 #include "resolve/file_details_stage.h"
-#include "resolve/link_stage.h"
+#include "resolve/share_link_resolver.h"
 
 namespace {
 

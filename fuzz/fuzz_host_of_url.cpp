@@ -5,7 +5,7 @@
 
 #include "http/http_request.h"
 #include "http/mirror_probes.h"
-#include "platform/status_probe.h"
+#include "net/status_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrane;

@@ -5,7 +5,7 @@
 
 #include "resolve/byte_size_text.h"
 #include "resolve/file_details_stage.h"
-#include "resolve/link_stage.h"
+#include "resolve/share_link_resolver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrane;

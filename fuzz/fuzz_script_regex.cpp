@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pattern/script_regex.h"
-#include "platform/automation/component_library.h"
+#include "automation/component_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrane;

@@ -13,8 +13,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
-echo "== every source file names its licence"
+echo "== every source file names its licence; the layout map matches the includes"
 bash scripts/check-spdx.sh
+bash scripts/check-layout.sh
 
 echo "== fuzz targets over their seeds (clang, ASan, UBSan)"
 bash scripts/fuzz.sh --seeds

@@ -3,9 +3,9 @@
 
 #include <thread>
 
-#include "platform/automation/component_library.h"
-#include "platform/automation/dispatch.h"
-#include "platform/code_page.h"
+#include "automation/component_library.h"
+#include "automation/dispatch.h"
+#include "text/code_page.h"
 #include "support/scoped_creation_failure.h"
 
 namespace kestrane {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "resolve/file_details_stage.h"
-#include "resolve/link_stage.h"
+#include "resolve/share_link_resolver.h"
 
 namespace kestrane {
 namespace {

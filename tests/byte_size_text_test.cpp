@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace kestrane {
 namespace {

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "loopback/loopback_server.h"
-#include "platform/curl_session.h"
+#include "net/curl_session.h"
 #include "support/cli_runner.h"
 #include "support/free_port.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/code_page.h"
-#include "platform/utf8.h"
+#include "text/code_page.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "http/cookie_store.h"
-#include "platform/profile_file.h"
+#include "files/profile_file.h"
 
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 #include "resolve/size_number.h"
 #include "support/recording_window.h"
 

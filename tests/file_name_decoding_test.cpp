@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace kestrane {
 namespace {

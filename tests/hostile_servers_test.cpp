@@ -8,10 +8,10 @@
 
 #include <chrono>
 
-#include "app/parse_command.h"
+#include "window/parse_command.h"
 #include "http/mirror_probes.h"
-#include "platform/network_limits.h"
-#include "platform/page_fetch.h"
+#include "net/network_limits.h"
+#include "net/page_fetch.h"
 #include "loopback/loopback_server.h"
 #include "support/recording_window.h"
 #include "support/silent_reply.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "http/http_request.h"
-#include "platform/automation/component_library.h"
-#include "platform/automation/call_outcome.h"
-#include "platform/automation/http_request_component.h"
+#include "automation/component_library.h"
+#include "automation/call_outcome.h"
+#include "automation/http_request_component.h"
 
 namespace kestrane {
 namespace {

@@ -10,11 +10,11 @@
 
 #include <openssl/evp.h>
 
-#include "platform/automation/component_library.h"
-#include "platform/automation/dispatch.h"
-#include "platform/automation/http_request_component.h"
-#include "platform/code_page.h"
-#include "platform/network_limits.h"
+#include "automation/component_library.h"
+#include "automation/dispatch.h"
+#include "automation/http_request_component.h"
+#include "text/code_page.h"
+#include "net/network_limits.h"
 #include "loopback/loopback_server.h"
 #include "support/tls_server.h"
 #include "support/scoped_creation_failure.h"

@@ -25,11 +25,11 @@
 #include <QThread>
 
 #include "app/desktop_identity.h"
-#include "app/memory_window.h"
-#include "app/parse_command.h"
+#include "window/memory_window.h"
+#include "window/parse_command.h"
 #include "app/wrapped_label.h"
-#include "platform/code_page.h"
-#include "platform/transfer_cancel.h"
+#include "text/code_page.h"
+#include "net/transfer_cancel.h"
 #include "loopback/loopback_server.h"
 #include "support/free_port.h"
 #include "support/recording_window.h"

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "app/parse_command.h"
+#include "window/parse_command.h"
 #include "http/mirror_probes.h"
 #include "loopback/loopback_server.h"
-#include "platform/network_policy.h"
-#include "platform/page_fetch.h"
+#include "net/network_policy.h"
+#include "net/page_fetch.h"
 #include "support/recording_window.h"
 
 namespace kestrane {

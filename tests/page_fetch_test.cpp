@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/page_fetch.h"
+#include "net/page_fetch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "loopback/loopback_server.h"
-#include "platform/network_limits.h"
+#include "net/network_limits.h"
 
 namespace kestrane {
 namespace {

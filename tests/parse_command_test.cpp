@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "app/parse_command.h"
+#include "window/parse_command.h"
 
 #include <gtest/gtest.h>
 

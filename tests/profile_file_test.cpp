@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/profile_file.h"
+#include "files/profile_file.h"
 
 #include <gtest/gtest.h>
 

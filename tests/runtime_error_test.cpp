@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/runtime_error.h"
+#include "process/runtime_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace kestrane {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/automation/call_outcome.h"
-#include "platform/automation/component_library.h"
-#include "platform/automation/dispatch.h"
-#include "platform/code_page.h"
+#include "automation/call_outcome.h"
+#include "automation/component_library.h"
+#include "automation/dispatch.h"
+#include "text/code_page.h"
 #include "support/scoped_creation_failure.h"
 
 namespace kestrane {

@@ -2,7 +2,7 @@
 // Cancelling every transfer at once, as closing the window does: each kind
 // of exchange the parse makes ends soon after, though its server never answers.
 
-#include "platform/transfer_cancel.h"
+#include "net/transfer_cancel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <future>
 
 #include "loopback/loopback_server.h"
-#include "platform/automation/http_transfer.h"
-#include "platform/page_fetch.h"
-#include "platform/status_probe.h"
+#include "automation/http_transfer.h"
+#include "net/page_fetch.h"
+#include "net/status_probe.h"
 #include "support/silent_reply.h"
 
 namespace kestrane {

@@ -12,10 +12,10 @@
 #include "app/main_window.h"
 #include "app/start_options.h"
 #include "http/cookie_store.h"
-#include "platform/automation/component_library.h"
-#include "platform/code_page.h"
-#include "platform/runtime_error.h"
-#include "platform/standard_streams.h"
+#include "automation/component_library.h"
+#include "text/code_page.h"
+#include "process/runtime_error.h"
+#include "process/standard_streams.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "app/desktop_identity.h"
 #include "app/wrapped_label.h"
-#include "platform/code_page.h"
-#include "platform/transfer_cancel.h"
+#include "text/code_page.h"
+#include "net/transfer_cancel.h"
 #include "resolve/no_link_reason.h"
 
 namespace kestrane {

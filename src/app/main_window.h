@@ -10,10 +10,10 @@
 #include <array>
 #include <memory>
 
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/input_hold.h"
 #include "app/parse_worker.h"
-#include "app/window_handlers.h"
+#include "window/window_handlers.h"
 #include "resolve/window_surface.h"
 
 namespace kestrane {

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "app/parse_command.h"
-#include "platform/page_fetch.h"
-#include "platform/transfer_cancel.h"
+#include "window/parse_command.h"
+#include "net/page_fetch.h"
+#include "net/transfer_cancel.h"
 
 namespace kestrane {
 

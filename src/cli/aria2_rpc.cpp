@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal_text.h"
-#include "platform/ascii.h"
-#include "platform/curl_network_guard.h"
-#include "platform/curl_session.h"
-#include "platform/curl_string.h"
-#include "platform/network_policy.h"
+#include "text/ascii.h"
+#include "net/curl_network_guard.h"
+#include "net/curl_session.h"
+#include "net/curl_string.h"
+#include "net/network_policy.h"
 
 namespace kestrane {
 

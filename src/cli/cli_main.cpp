@@ -29,10 +29,10 @@
 #include "cli/terminal_text.h"
 #include "http/cookie_store.h"
 #include "kestrane/version.h"
-#include "platform/automation/component_library.h"
-#include "platform/curl_session.h"
-#include "platform/runtime_error.h"
-#include "platform/standard_streams.h"
+#include "automation/component_library.h"
+#include "net/curl_session.h"
+#include "process/runtime_error.h"
+#include "process/standard_streams.h"
 
 namespace {
 

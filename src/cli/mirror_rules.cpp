@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "cli/output_format.h"
-#include "platform/ascii.h"
-#include "platform/curl_network_guard.h"
-#include "platform/network_policy.h"
+#include "text/ascii.h"
+#include "net/curl_network_guard.h"
+#include "net/network_policy.h"
 
 namespace kestrane {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
-#include "platform/ascii.h"
+#include "text/ascii.h"
 
 namespace kestrane {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/parse_result.h"
 
-#include "app/parse_command.h"
-#include "platform/code_page.h"
-#include "platform/page_fetch.h"
+#include "window/parse_command.h"
+#include "text/code_page.h"
+#include "net/page_fetch.h"
 #include "resolve/no_link_reason.h"
 
 namespace kestrane {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_window.h"
+#include "window/memory_window.h"
 #include "resolve/no_link_reason.h"  // IsDownloadAddress
-#include "platform/network_policy.h"
+#include "net/network_policy.h"
 
 namespace kestrane {
 

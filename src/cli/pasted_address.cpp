@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/ascii.h"
-#include "platform/utf8.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace kestrane {
 

@@ -6,9 +6,9 @@
 #include "http/cookie_store.h"
 #include "http/text_between.h"
 #include "pattern/script_regex.h"
-#include "platform/ascii.h"
-#include "platform/automation/dispatch.h"
-#include "platform/automation/http_request_names.h"
+#include "text/ascii.h"
+#include "automation/dispatch.h"
+#include "automation/http_request_names.h"
 
 namespace kestrane {
 

@@ -3,8 +3,8 @@
 
 // How cookies travel between HTTP requests and the program-wide store.
 
-#include "platform/automation/variant.h"
-#include "platform/text.h"
+#include "automation/variant.h"
+#include "text/text.h"
 
 namespace kestrane {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/profile_file.h"
+#include "files/profile_file.h"
 
 namespace kestrane {
 

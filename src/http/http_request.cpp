@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "http/cookie_exchange.h"
-#include "platform/automation/call_outcome.h"
-#include "platform/automation/component_library.h"
-#include "platform/automation/dispatch.h"
+#include "automation/call_outcome.h"
+#include "automation/component_library.h"
+#include "automation/dispatch.h"
 
 namespace kestrane {
 

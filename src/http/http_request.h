@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/automation/http_request_names.h"
-#include "platform/automation/variant.h"
-#include "platform/text.h"
+#include "automation/http_request_names.h"
+#include "automation/variant.h"
+#include "text/text.h"
 
 namespace kestrane {
 

@@ -3,7 +3,7 @@
 
 #include "http/http_request.h"
 #include "pattern/byte_pattern.h"
-#include "platform/status_probe.h"
+#include "net/status_probe.h"
 
 namespace kestrane {
 

@@ -3,7 +3,7 @@
 
 // The two probes behind the mirror addresses.
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace kestrane {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/ascii.h"
+#include "text/ascii.h"
 
 namespace kestrane::loopback {
 

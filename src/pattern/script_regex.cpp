@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pattern/script_regex.h"
 
-#include "platform/automation/component_library.h"
-#include "platform/automation/dispatch.h"
-#include "platform/automation/script_regexp_names.h"
+#include "automation/component_library.h"
+#include "automation/dispatch.h"
+#include "automation/script_regexp_names.h"
 
 namespace kestrane {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/automation/variant.h"
-#include "platform/text.h"
+#include "automation/variant.h"
+#include "text/text.h"
 
 namespace kestrane {
 

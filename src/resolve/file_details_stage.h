@@ -3,7 +3,7 @@
 
 // The file name, size and MD5 of the share page, shown with the kind label.
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "resolve/window_surface.h"
 
 namespace kestrane {

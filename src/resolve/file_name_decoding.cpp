@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/code_page.h"
+#include "text/ascii.h"
+#include "text/code_page.h"
 
 namespace kestrane {
 

@@ -4,7 +4,7 @@
 // The share page carries the file name percent-encoded over UTF-8 bytes;
 // these turn it into ANSI (GBK) text.
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace kestrane {
 

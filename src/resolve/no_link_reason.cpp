@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "resolve/no_link_reason.h"
 
-#include "platform/ascii.h"
-#include "platform/network_limits.h"
+#include "text/ascii.h"
+#include "net/network_limits.h"
 
 namespace kestrane {
 

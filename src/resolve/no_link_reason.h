@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page_fetch.h"
-#include "platform/text.h"
+#include "net/page_fetch.h"
+#include "text/text.h"
 
 namespace kestrane {
 

@@ -1,10 +1,28 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "platform/text.h"
+// The share-page parse and its two address stages. The file details stage,
+// which has more to it, is in file_details_stage.h.
+
+#include "text/text.h"
 #include "resolve/window_surface.h"
 
 namespace kestrane {
+
+// A script assignment of the link: ";;_dlink=", a quote, the link, a quote, ";if".
+inline constexpr std::string_view kDlinkOpening = ";;_dlink=\"";
+inline constexpr std::string_view kDlinkClosing = "\";if";
+inline constexpr const char* kDlinkPattern = R"(;;_dlink="(.*?)+";if)";
+
+// Download address 1: the link of the last assignment in `page`, without the
+// opening in front of it and the closing behind; empty when the page holds none.
+Text FindDirectLink(const Text& page);
+
+// Follows the redirect of download address 1 into 编辑框_下载地址2, and, unless
+// that host answers "Bad Request", the redirect of address 2 into
+// 编辑框_下载地址3. Returns address 1 as it was requested: with "http://" in
+// front when it had no scheme.
+Text RunMirrorStage(const Text& address1, WindowSurface& window);
 
 // Downloads the share page at `shareAddress`, fills the mirror addresses and
 // file details into `window` as its stages run, and returns download address 1.

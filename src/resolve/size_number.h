@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace kestrane {
 

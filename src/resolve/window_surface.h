@@ -5,7 +5,7 @@
 // The Qt window, the in-memory window of the command-line front end and the
 // recording window of the tests all implement it.
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace kestrane {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_window.h"
-#include "platform/code_page.h"
+#include "window/memory_window.h"
+#include "text/code_page.h"
 
 namespace kestrane::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/automation/component_library.h"
+#include "automation/component_library.h"
 
 namespace kestrane::test {
 

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "net/curl_network_guard.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "net/curl_session.h"
+#include "net/curl_string.h"
+
+namespace kestrane {
+
+namespace {
+
+// A URL named in a refusal: enough to know it, never a page of text.
+std::string Shortened(std::string url) {
+    constexpr std::size_t kMost = 120;
+    if (url.size() <= kMost) return url;
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(url[cut]) & 0xC0) == 0x80) --cut;
+    url.resize(cut);
+    return url + "…";
+}
+
+std::string AddressText(const curl_sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = "?";
+    unsigned port = 0;
+    if (address->family == AF_INET) {
+        sockaddr_in v4;
+        std::memcpy(&v4, &address->addr, sizeof v4);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (address->family == AF_INET6) {
+        sockaddr_in6 v6;
+        std::memcpy(&v6, &address->addr, sizeof v6);
+        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        port = ntohs(v6.sin6_port);
+    }
+    return std::string(text) + " port " + std::to_string(port);
+}
+
+// The class of the host of `url` as judged without seeing the peer: most
+// private of its addresses; a name that does not resolve here counts as public.
+AddressClass UrlHostClass(const std::string& url) {
+    const std::optional<std::string> host = UrlHost(url);
+    if (!host) return AddressClass::kLoopback;  // nothing to judge by: the strictest view
+    return ClassifyHost(*host).value_or(AddressClass::kPublic);
+}
+
+}  // namespace
+
+bool EnvironmentNamesProxy() {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+std::optional<std::string> UrlHost(const std::string& url) {
+    CurlUrl parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    return UrlPart(parsed.get(), CURLUPART_HOST);
+}
+
+CurlNetworkGuard::CurlNetworkGuard(CURL* handle, const NetworkPolicy* policy, bool setsShareClass, bool mayUseProxy,
+                                   std::string what)
+    : m_handle(handle), m_setsShareClass(setsShareClass), m_mayUseProxy(mayUseProxy), m_what(std::move(what)) {
+    if (policy == nullptr || handle == nullptr) return;
+    m_policy = *policy;
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &CurlNetworkGuard::OpenSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &CurlNetworkGuard::BeforeRequest);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, this);
+}
+
+CurlNetworkGuard::~CurlNetworkGuard() {
+    if (!m_policy) return;
+    curl_easy_setopt(m_handle, CURLOPT_OPENSOCKETFUNCTION, nullptr);
+    curl_easy_setopt(m_handle, CURLOPT_OPENSOCKETDATA, nullptr);
+    curl_easy_setopt(m_handle, CURLOPT_PREREQFUNCTION, nullptr);
+    curl_easy_setopt(m_handle, CURLOPT_PREREQDATA, nullptr);
+}
+
+std::string CurlNetworkGuard::CurrentUrl() const {
+    char* url = nullptr;
+    if (curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) return {};
+    return url;
+}
+
+bool CurlNetworkGuard::Judge(AddressClass c, const std::string& address) {
+    if (m_policy->Allows(c)) return true;
+    if (m_reason.empty()) {
+        const std::string url = CurrentUrl();
+        m_reason = RefusalReason(m_what + (url.empty() ? "" : " to " + Shortened(url)), address, c, *m_policy);
+        m_policy->NoteRefusal(m_reason);
+    }
+    return false;
+}
+
+curl_socket_t CurlNetworkGuard::OpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+    auto* guard = static_cast<CurlNetworkGuard*>(self);
+    // The share address's first connection may go anywhere; a connection that
+    // may be the proxy's is judged by its URL once made (BeforeRequest).
+    const bool firstOfShare = guard->m_setsShareClass && !guard->m_policy->ShareClass();
+    if (!firstOfShare && !guard->m_mayUseProxy &&
+        !guard->Judge(ClassifyAddress(&address->addr), AddressText(address))) {
+        return CURL_SOCKET_BAD;  // libcurl counts it a failed connection
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int CurlNetworkGuard::BeforeRequest(void* self, char* peerIp, char*, int peerPort, int) {
+    auto* guard = static_cast<CurlNetworkGuard*>(self);
+    const std::string peer = peerIp != nullptr ? peerIp : "";
+    // A peer that is no IP address (a Unix socket) counts as loopback.
+    const AddressClass peerClass = ClassifyIpText(peer).value_or(AddressClass::kLoopback);
+    const std::string url = guard->CurrentUrl();
+    if (guard->m_setsShareClass && !guard->m_policy->ShareClass()) {
+        // Through a proxy the peer is the proxy: the share's own host decides,
+        // whichever of the two is the less private.
+        const AddressClass c = guard->m_mayUseProxy ? std::min(peerClass, UrlHostClass(url)) : peerClass;
+        guard->m_policy->SetShareClass(c);
+        return CURL_PREREQFUNC_OK;
+    }
+    if (guard->m_policy->Allowed() == AddressClass::kLoopback) return CURL_PREREQFUNC_OK;  // anything goes
+    if (guard->m_mayUseProxy) {
+        const std::optional<std::string> host = UrlHost(url);
+        return guard->Judge(UrlHostClass(url), host.value_or("?")) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+    }
+    // The URL's host, when written as an address, must pass too (it is the peer).
+    const std::optional<std::string> host = UrlHost(url);
+    const AddressClass hostClass = host ? ClassifyIpText(*host).value_or(AddressClass::kPublic) : AddressClass::kPublic;
+    return guard->Judge(std::max(peerClass, hostClass), peer + " port " + std::to_string(peerPort))
+               ? CURL_PREREQFUNC_OK
+               : CURL_PREREQFUNC_ABORT;
+}
+
+}  // namespace kestrane

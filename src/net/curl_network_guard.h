@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// Applies the current parse's NetworkPolicy to a libcurl transfer.
+//
+// Two libcurl hooks see every connection: CURLOPT_OPENSOCKETFUNCTION gets the
+// address before the socket is made (a refused address never receives a
+// packet), and CURLOPT_PREREQFUNCTION (libcurl 7.80+) gets the peer that
+// each request really goes to, after name resolution, for every redirect hop
+// and for a reused connection too, before the request is sent.
+//
+// Through a proxy the peer is the proxy; such a transfer is judged by the
+// host of each hop's URL instead (an address as written, or the most private
+// of the addresses its name resolves to here; a name that does not resolve
+// here is taken for public), and the opening hook lets the proxy connection
+// through.
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string>
+
+#include "net/network_policy.h"
+
+namespace kestrane {
+
+class CurlNetworkGuard {
+public:
+    // Installs the hooks on `handle` when `policy` is not null; otherwise
+    // does nothing. `setsShareClass`: this transfer fetches the share
+    // address, and its first connection sets the share's class.
+    // `mayUseProxy`: the transfer may go through a proxy. `what` names the
+    // transfer in a refusal ("the redirect probe").
+    CurlNetworkGuard(CURL* handle, const NetworkPolicy* policy, bool setsShareClass, bool mayUseProxy, std::string what);
+    // Takes the hooks off the handle again (handles are reused).
+    ~CurlNetworkGuard();
+    CurlNetworkGuard(const CurlNetworkGuard&) = delete;
+    CurlNetworkGuard& operator=(const CurlNetworkGuard&) = delete;
+
+    // True when a connection of the transfer was refused; the reason, in
+    // words for a person, is also noted in the policy.
+    bool Refused() const { return !m_reason.empty(); }
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    static curl_socket_t OpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int BeforeRequest(void* self, char* peerIp, char* localIp, int peerPort, int localPort);
+    bool Judge(AddressClass c, const std::string& address);
+    std::string CurrentUrl() const;
+
+    CURL* m_handle;
+    std::optional<NetworkPolicy> m_policy;
+    bool m_setsShareClass;
+    bool m_mayUseProxy;
+    std::string m_what;
+    std::string m_reason;
+};
+
+// True when the environment names a proxy that libcurl may use for a
+// transfer left to its defaults (http_proxy, https_proxy, HTTPS_PROXY,
+// all_proxy, ALL_PROXY).
+bool EnvironmentNamesProxy();
+
+// The host of `url` as libcurl's parser reads it (an IPv6 address in
+// brackets); nothing when it cannot be parsed.
+std::optional<std::string> UrlHost(const std::string& url);
+
+}  // namespace kestrane
