@@ -47,9 +47,7 @@ using loopback::Redirect;
 
 using RunResult = test::CliRun;
 
-RunResult RunCli(const std::string& args, const std::string& input = "") {
-    return test::RunCliBinary(KESTRANE_CLI_PATH, args, input);
-}
+using test::RunCli;
 
 // An aria2 input file read back: each entry's mirrors and its options.
 struct Aria2Entry {

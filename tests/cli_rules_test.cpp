@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/aria2_rpc.h"
+#include "cli/aria2_secret.h"
 #include "cli/cli_options.h"
 #include "cli/mirror_rules.h"
 #include "cli/output_format.h"
@@ -31,9 +32,7 @@ using loopback::Redirect;
 using loopback::Reply;
 using loopback::ServedRequest;
 
-test::CliRun RunCli(const std::string& args, const std::string& input = "") {
-    return test::RunCliBinary(KESTRANE_CLI_PATH, args, input);
-}
+using test::RunCli;
 
 std::string Page(const std::string& link, const std::string& rest = "") { return ";;_dlink=\"" + link + "\";if" + rest; }
 

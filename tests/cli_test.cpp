@@ -35,9 +35,7 @@ using loopback::Reply;
 
 using RunResult = test::CliRun;
 
-RunResult RunCli(const std::string& args, const std::string& input = "") {
-    return test::RunCliBinary(KESTRANE_CLI_PATH, args, input);
-}
+using test::RunCli;
 
 TEST(CliTest, PrintsTheSevenOutputsPlainAndAsJson) {
     PageServer server;
@@ -204,24 +202,6 @@ TEST(CliTest, TheDemoSiteGivesAFullParse) {
     EXPECT_EQ(object.at("md5"), "767dbc044c255a5f0ffb61acac8c6c59");
 }
 
-#ifdef KESTRANE_WINDOW_PATH
-// Without a window system the window program cannot create its window: it
-// says so with the run-time error report and ends with -1.
-TEST(WindowProgramTest, NoWindowSystemGivesTheStartWindowReport) {
-    const std::string command =
-        "QT_QPA_PLATFORM=no-such-platform " KESTRANE_WINDOW_PATH " 2>&1 >/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string err;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) err.append(buf, n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    EXPECT_NE(err.find("错误\n运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"), std::string::npos) << err;
-}
-#endif
-
 TEST(CliTest, WrongUsageExitsWithTwo) {
     const std::pair<const char*, const char*> cases[] = {
         {"--bogus http://127.0.0.1/", "unknown option --bogus"},
@@ -278,18 +258,17 @@ TEST(CliOptionsTest, AcceptsTheUsualForms) {
         {{"-j3", "--", "-j5", "--json"}, 3, {"-j5", "--json"}},
     };
     for (const Case& c : cases) {
-        std::string error;
-        const auto options = ParseCliOptions(c.args, error);
-        ASSERT_TRUE(options) << c.args.front() << ": " << error;
+        const auto parsed = ParseCliOptions(c.args);
+        const auto* options = std::get_if<CliOptions>(&parsed);
+        ASSERT_NE(options, nullptr) << c.args.front() << ": " << std::get<UsageError>(parsed).message;
         EXPECT_EQ(options->jobs, c.jobs) << c.args.front();
         EXPECT_EQ(options->addresses, c.addresses) << c.args.front();
         EXPECT_EQ(options->format, OutputFormat::kPlain) << c.args.front();
     }
-    std::string error;
-    const auto rpc = ParseCliOptions({"--aria2-rpc=http://127.0.0.1:6800/jsonrpc", "--aria2-secret", "t", "-H",
-                                      "Referer: http://x/", "--header=Cookie: a=b", "--json", "-"},
-                                     error);
-    ASSERT_TRUE(rpc) << error;
+    const auto parsed = ParseCliOptions({"--aria2-rpc=http://127.0.0.1:6800/jsonrpc", "--aria2-secret", "t", "-H",
+                                         "Referer: http://x/", "--header=Cookie: a=b", "--json", "-"});
+    const auto* rpc = std::get_if<CliOptions>(&parsed);
+    ASSERT_NE(rpc, nullptr) << std::get<UsageError>(parsed).message;
     EXPECT_EQ(rpc->aria2RpcUrl, "http://127.0.0.1:6800/jsonrpc");
     EXPECT_EQ(rpc->aria2Secret, "t");
     EXPECT_EQ(rpc->headers, (std::vector<std::string>{"Referer: http://x/", "Cookie: a=b"}));

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "loopback/loopback_server.h"
 #include "support/recording_window.h"
 
@@ -14,74 +19,75 @@ using loopback::PageServer;
 using test::RecordingWindow;
 using test::WindowWrite;
 
-const std::vector<WindowWrite> kClearings = {
-    {标签_大小, ""},         {标签_MD5, ""},         {标签_拓展名, ""},        {标签_文件名, ""},
-    {编辑框_下载地址, ""},   {编辑框_下载地址3, ""}, {编辑框_下载地址2, ""}, {按钮1, "解析中..."},
-};
+// What a parse fills in; each is emptied before the parse shows anything new.
+const Control kOutputs[] = {编辑框_下载地址, 编辑框_下载地址2, 编辑框_下载地址3, 标签_文件名, 标签_拓展名, 标签_大小, 标签_MD5};
+const WindowWrite kBusy{按钮1, "解析中..."};
 
-TEST(OnParseClickedTest, UncheckedRadioClearsAndRestoresWithoutFetching) {
-    PageServer server;
-    server.SetPage("/s", R"(;;_dlink="http://x/";if)");
-    RecordingWindow window;
-    window.SetChecked(单选框_百度网盘, 0);
-    window.SetText(编辑框_下载地址2, Text("old"));
-    window.SetText(编辑框_百度, Text(server.Url("/s")));
-    window.ForgetWrites();
-
-    OnParseClicked(window);
-
-    std::vector<WindowWrite> want = kClearings;
-    want.push_back({按钮1, "解析"});
-    want.push_back({编辑框_百度, ""});
-    EXPECT_EQ(window.Writes(), want);
-    EXPECT_TRUE(server.Server().Requests().empty());
+std::string Shown(RecordingWindow& window, Control c) {
+    return c == 编辑框_下载地址 || c == 编辑框_下载地址2 || c == 编辑框_下载地址3 ? AnsiToUtf8(window.GetText(c)) : window.Utf8Of(c);
 }
 
-TEST(OnParseClickedTest, ParseWritesInOrderAndEmptiesTheInput) {
-    PageServer server;
-    server.SetPage("/s/1abc", R"(<script>;;_dlink="http://127.0.0.9/file?a=1";if(x)</script>)");
-    RecordingWindow window;
-    window.SetText(编辑框_下载地址, Text("from before"));
-    window.SetText(编辑框_百度, Text(server.Url("/s/1abc")));
-    window.ForgetWrites();
-
-    OnParseClicked(window);
-
-    const auto& writes = window.Writes();
-    ASSERT_GE(writes.size(), kClearings.size() + 3);
-    EXPECT_EQ(std::vector<WindowWrite>(writes.begin(), writes.begin() + 8), kClearings);
-    const std::vector<WindowWrite> tail(writes.end() - 3, writes.end());
-    EXPECT_EQ(tail, (std::vector<WindowWrite>{
-                        {编辑框_下载地址, "http://127.0.0.9/file?a=1"}, {按钮1, "解析"}, {编辑框_百度, ""}}));
-    EXPECT_EQ(server.Server().Requests().size(), 1u);
-}
-
-TEST(OnParseClickedTest, AFullPageFillsEveryOutputInOrder) {
-    PageServer server;
-    server.SetPage("/s/full", "<script>var a={\\\"path\\\":\\\"/x/filename=%E4%B8%AD%E6%96%87.txt\\\"};"
-                              "b={\\\"size\\\":\\\"1048576\\\",\\\"md5\\\":\\\"0123456789abcdef0123456789abcdef\\\"};"
-                              ";;_dlink=\"http://127.0.0.9/file?a=1\";if(x)</script>");
-    RecordingWindow window;
-    window.SetText(编辑框_百度, Text(server.Url("/s/full")));
-    window.ForgetWrites();
-
-    OnParseClicked(window);
-
-    std::vector<WindowWrite> want = kClearings;
-    const std::vector<WindowWrite> rest = {
-        {标签_文件名, "中文.txt"},
-        {标签_拓展名, "文本文档   (txt)"},
-        {标签_大小, "1MB"},
-        {标签_MD5, "0123456789abcdef0123456789abcdef"},
-        {编辑框_下载地址, "http://127.0.0.9/file?a=1"},
-        {按钮1, "解析"},
-        {编辑框_百度, ""},
+TEST(OnParseClickedTest, ClearsEverythingFirstAndEndsReadyForTheNextAddress) {
+    const std::string fullPage = "<script>var a={\\\"path\\\":\\\"/x/filename=%E4%B8%AD%E6%96%87.txt\\\"};"
+                                 "b={\\\"size\\\":\\\"1048576\\\",\\\"md5\\\":\\\"0123456789abcdef0123456789abcdef\\\"};"
+                                 ";;_dlink=\"http://127.0.0.9/file?a=1\";if(x)</script>";
+    const struct Case {
+        const char* name;
+        int checked;  // the Baidu radio button
+        std::string page;
+        std::size_t requests;                     // to the share page's server
+        std::map<Control, std::string> shown;     // outputs that are not empty afterwards
+    } cases[] = {
+        {"radio unchecked: nothing fetched", 0, fullPage, 0, {}},
+        {"a link only", 1, R"(<script>;;_dlink="http://127.0.0.9/file?a=1";if(x)</script>)", 1,
+         {{编辑框_下载地址, "http://127.0.0.9/file?a=1"}, {标签_大小, "0B"}}},
+        {"no link", 1, "<html>nothing</html>", 1, {{编辑框_下载地址, "http://"}, {标签_大小, "0B"}}},
+        {"a full page", 1, fullPage, 1,
+         {{编辑框_下载地址, "http://127.0.0.9/file?a=1"},
+          {标签_文件名, "中文.txt"},
+          {标签_拓展名, "文本文档   (txt)"},
+          {标签_大小, "1MB"},
+          {标签_MD5, "0123456789abcdef0123456789abcdef"}}},
     };
-    // The mirror stage writes between the clearings and the details; look at what follows it.
-    const auto& writes = window.Writes();
-    ASSERT_GE(writes.size(), want.size() + rest.size());
-    EXPECT_EQ(std::vector<WindowWrite>(writes.begin(), writes.begin() + 8), want);
-    EXPECT_EQ(std::vector<WindowWrite>(writes.end() - 7, writes.end()), rest);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageServer server;
+        server.SetPage("/s", c.page);
+        RecordingWindow window;
+        window.SetChecked(单选框_百度网盘, c.checked);
+        for (const Control output : kOutputs) {
+            window.SetText(output, Text("from before"));
+            window.SetCaption(output, Text("from before"));
+        }
+        window.SetText(编辑框_百度, Text(server.Url("/s")));
+        window.ForgetWrites();
+
+        OnParseClicked(window);
+
+        // First every output is emptied, then the button says the parse is on.
+        const auto& writes = window.Writes();
+        const auto busy = std::find(writes.begin(), writes.end(), kBusy);
+        ASSERT_NE(busy, writes.end());
+        std::vector<Control> cleared;
+        for (auto w = writes.begin(); w != busy; ++w) {
+            EXPECT_EQ(w->utf8, "") << "control " << static_cast<int>(w->control) << " before the busy caption";
+            cleared.push_back(w->control);
+        }
+        std::sort(cleared.begin(), cleared.end());
+        std::vector<Control> outputs(std::begin(kOutputs), std::end(kOutputs));
+        std::sort(outputs.begin(), outputs.end());
+        EXPECT_EQ(cleared, outputs);
+        // Last, the button is ready again and the input box is empty for the next address.
+        ASSERT_GE(writes.end() - busy, 3);
+        EXPECT_EQ(writes.end()[-2], (WindowWrite{按钮1, "解析"}));
+        EXPECT_EQ(writes.end()[-1], (WindowWrite{编辑框_百度, ""}));
+
+        for (const Control output : kOutputs) {
+            const auto want = c.shown.find(output);
+            EXPECT_EQ(Shown(window, output), want == c.shown.end() ? "" : want->second) << "control " << static_cast<int>(output);
+        }
+        EXPECT_EQ(server.Server().Requests().size(), c.requests);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,14 @@ namespace {
 // With no usable platform plugin, opening the window would fail with 255.
 const std::string kNoWindowSystem = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=no-such-platform " KESTRANE_WINDOW_PATH;
 
+// Without a window system the window program cannot create its window: it
+// says so with the run-time error report and ends with -1.
+TEST(WindowProgramTest, NoWindowSystemGivesTheStartWindowReport) {
+    const test::CliRun r = test::RunCliBinary(kNoWindowSystem, "");
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.err.find("错误\n运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"), std::string::npos) << r.err;
+}
+
 TEST(WindowProgramOptionsTest, VersionAndHelpPrintAndExitWithoutAWindow) {
     const std::string version = std::string("kestrane ") + kVersion + "\n";
     const struct {

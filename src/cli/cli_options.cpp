@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cli_options.h"
 
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace kestrane {
 
@@ -172,43 +170,92 @@ std::string HeaderProblem(const std::string& header) {
     return {};
 }
 
-bool LoadAria2Secret(CliOptions& options, const char* environmentSecret, std::string& error) {
-    if (options.aria2RpcUrl.empty()) return true;
-    if (options.aria2SecretFile.empty()) {
-        if (options.aria2Secret.empty() && environmentSecret != nullptr) options.aria2Secret = environmentSecret;
-        return true;
-    }
-    // A secret is a short line: read a little, from a regular file only (a
-    // FIFO or a device would block or never end).
-    const std::string& path = options.aria2SecretFile;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
-        if (fd >= 0) ::close(fd);
-        error = "--aria2-secret-file " + path + ": " + why;
-        return false;
-    }
-    constexpr std::size_t kMostBytes = 4096;
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; text.size() <= kMostBytes && (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    if (text.size() > kMostBytes) {
-        error = "--aria2-secret-file " + path + ": longer than " + std::to_string(kMostBytes) + " bytes";
-        return false;
-    }
-    text = text.substr(0, text.find('\n'));
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.empty() || text.find('\0') != std::string::npos || text.find('\r') != std::string::npos) {
-        error = "--aria2-secret-file " + path + ": the first line holds no secret";
-        return false;
-    }
-    options.aria2Secret = std::move(text);
-    return true;
+bool HandsOverToAria2(const CliOptions& options) {
+    return options.format == OutputFormat::kAria2 || !options.aria2RpcUrl.empty();
 }
 
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+namespace {
+
+// The options read so far, one getopt_long answer at a time.
+class OptionReader {
+public:
+    // Takes option `c` with its value (null for an option without one).
+    std::optional<UsageError> Take(int c, const char* value) {
+        switch (c) {
+            case 'h': m_options.help = true; return std::nullopt;
+            case 'V': m_options.version = true; return std::nullopt;
+            case kJson: return ChooseFormat(OutputFormat::kJson);
+            case kAria2: return ChooseFormat(OutputFormat::kAria2);
+            case 'j':
+                if (const auto jobs = ParseJobs(value)) {
+                    m_options.jobs = *jobs;
+                    return std::nullopt;
+                }
+                return UsageError{"--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not \"" + value + "\""};
+            case 'H':
+                if (const std::string problem = HeaderProblem(value); !problem.empty()) return UsageError{"--header " + problem};
+                m_options.headers.emplace_back(value);
+                return std::nullopt;
+            case kAria2Rpc:
+                if (!StartsWithHttp(value)) {
+                    return UsageError{"--aria2-rpc takes an http:// or https:// address, such as http://127.0.0.1:6800/jsonrpc"};
+                }
+                m_options.aria2RpcUrl = value;
+                return std::nullopt;
+            case kAria2Secret: m_options.aria2Secret = value; return std::nullopt;
+            case kAria2SecretFile: m_options.aria2SecretFile = value; return std::nullopt;
+            case kNoChecksum: m_options.checksum = false; return std::nullopt;
+            default: return UsageError{"unknown option"};  // the caller names it
+        }
+    }
+    void TakeOperand(const std::string& operand) {
+        if (operand == "-") {
+            m_options.readStdin = true;
+        } else {
+            m_options.addresses.push_back(operand);
+        }
+    }
+    CliOptions& Options() { return m_options; }
+
+private:
+    std::optional<UsageError> ChooseFormat(OutputFormat format) {
+        if (m_formatChosen && m_options.format != format) return UsageError{"choose one of --json and --aria2"};
+        m_options.format = format;
+        m_formatChosen = true;
+        return std::nullopt;
+    }
+
+    CliOptions m_options;
+    bool m_formatChosen = false;
+};
+
+// Options that are each fine but do not go together, in the order they are checked.
+struct CombinationRule {
+    bool (*breaks)(const CliOptions&);
+    const char* message;
+};
+constexpr CombinationRule kCombinationRules[] = {
+    {[](const CliOptions& o) { return !o.aria2RpcUrl.empty() && o.format == OutputFormat::kAria2; },
+     "choose one of --aria2 and --aria2-rpc"},
+    {[](const CliOptions& o) { return !o.aria2Secret.empty() && o.aria2RpcUrl.empty(); }, "--aria2-secret goes with --aria2-rpc"},
+    {[](const CliOptions& o) { return !o.aria2SecretFile.empty() && o.aria2RpcUrl.empty(); },
+     "--aria2-secret-file goes with --aria2-rpc"},
+    {[](const CliOptions& o) { return !o.aria2SecretFile.empty() && !o.aria2Secret.empty(); },
+     "choose one of --aria2-secret and --aria2-secret-file"},
+    {[](const CliOptions& o) { return !o.checksum && !HandsOverToAria2(o); }, "--no-checksum goes with --aria2 or --aria2-rpc"},
+    {[](const CliOptions& o) { return !o.headers.empty() && !HandsOverToAria2(o); }, "--header goes with --aria2 or --aria2-rpc"},
+};
+
+// What getopt_long's ':' or '?' means for the word that caused it.
+UsageError BadOptionWord(int c, const char* word) {
+    if (c == ':') return UsageError{std::string("option ") + word + " needs a value"};
+    if (optopt != 0 && std::strncmp(word, "--", 2) != 0) return UsageError{std::string("unknown option -") + static_cast<char>(optopt)};
+    return UsageError{std::string("unknown option ") + word};
+}
+
+}  // namespace
+
+std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::string>& args) {
     // getopt_long permutes argv: give it copies it may reorder.
     std::vector<std::string> words;
     words.reserve(args.size() + 1);
@@ -219,99 +266,18 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
 
-    CliOptions options;
-    bool formatChosen = false;
-    const auto chooseFormat = [&](OutputFormat f) {
-        if (formatChosen && options.format != f) return false;
-        options.format = f;
-        formatChosen = true;
-        return true;
-    };
+    OptionReader reader;
     optind = 0;  // glibc: start afresh, whatever an earlier call left
-    opterr = 0;  // the messages below say it better
+    opterr = 0;  // the messages here say it better
     for (int c; (c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
-        switch (c) {
-            case 'h': options.help = true; break;
-            case 'V': options.version = true; break;
-            case kJson:
-            case kAria2:
-                if (!chooseFormat(c == kJson ? OutputFormat::kJson : OutputFormat::kAria2)) {
-                    error = "choose one of --json and --aria2";
-                    return std::nullopt;
-                }
-                break;
-            case 'j':
-                if (const auto jobs = ParseJobs(optarg)) {
-                    options.jobs = *jobs;
-                } else {
-                    error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not \"" + optarg + "\"";
-                    return std::nullopt;
-                }
-                break;
-            case 'H':
-                if (const std::string problem = HeaderProblem(optarg); !problem.empty()) {
-                    error = "--header " + problem;
-                    return std::nullopt;
-                }
-                options.headers.emplace_back(optarg);
-                break;
-            case kAria2Rpc:
-                if (!StartsWithHttp(optarg)) {
-                    error = "--aria2-rpc takes an http:// or https:// address, such as http://127.0.0.1:6800/jsonrpc";
-                    return std::nullopt;
-                }
-                options.aria2RpcUrl = optarg;
-                break;
-            case kAria2Secret: options.aria2Secret = optarg; break;
-            case kAria2SecretFile: options.aria2SecretFile = optarg; break;
-            case kNoChecksum: options.checksum = false; break;
-            case ':': {
-                const char* name = argv[static_cast<std::size_t>(optind - 1)];
-                error = std::string("option ") + name + " needs a value";
-                return std::nullopt;
-            }
-            default: {
-                const char* name = argv[static_cast<std::size_t>(optind - 1)];
-                error = optopt != 0 && std::strncmp(name, "--", 2) != 0
-                            ? std::string("unknown option -") + static_cast<char>(optopt)
-                            : std::string("unknown option ") + name;
-                return std::nullopt;
-            }
-        }
+        if (c == ':' || c == '?') return BadOptionWord(c, argv[static_cast<std::size_t>(optind - 1)]);
+        if (auto wrong = reader.Take(c, optarg)) return *std::move(wrong);
     }
-    for (int i = optind; i < argc; ++i) {
-        const std::string operand = argv[static_cast<std::size_t>(i)];
-        if (operand == "-") {
-            options.readStdin = true;
-        } else {
-            options.addresses.push_back(operand);
-        }
+    for (int i = optind; i < argc; ++i) reader.TakeOperand(argv[static_cast<std::size_t>(i)]);
+    for (const CombinationRule& rule : kCombinationRules) {
+        if (rule.breaks(reader.Options())) return UsageError{rule.message};
     }
-    if (!options.aria2RpcUrl.empty() && options.format == OutputFormat::kAria2) {
-        error = "choose one of --aria2 and --aria2-rpc";
-        return std::nullopt;
-    }
-    if (!options.aria2Secret.empty() && options.aria2RpcUrl.empty()) {
-        error = "--aria2-secret goes with --aria2-rpc";
-        return std::nullopt;
-    }
-    if (!options.aria2SecretFile.empty() && options.aria2RpcUrl.empty()) {
-        error = "--aria2-secret-file goes with --aria2-rpc";
-        return std::nullopt;
-    }
-    if (!options.aria2SecretFile.empty() && !options.aria2Secret.empty()) {
-        error = "choose one of --aria2-secret and --aria2-secret-file";
-        return std::nullopt;
-    }
-    if (!options.checksum && options.format != OutputFormat::kAria2 && options.aria2RpcUrl.empty()) {
-        error = "--no-checksum goes with --aria2 or --aria2-rpc";
-        return std::nullopt;
-    }
-    if (!options.headers.empty() && options.format != OutputFormat::kAria2 && options.aria2RpcUrl.empty()) {
-        error = "--header goes with --aria2 or --aria2-rpc";
-        return std::nullopt;
-    }
-    return options;
+    return std::move(reader.Options());
 }
 
 }  // namespace kestrane

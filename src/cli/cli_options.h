@@ -4,8 +4,8 @@
 // The command line of kestrane-cli.
 
 #include <cstddef>
-#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/output_format.h"
@@ -29,20 +29,18 @@ struct CliOptions {
     std::vector<std::string> addresses;
 };
 
+// A command line that cannot be carried out, and what to tell its writer.
+struct UsageError {
+    std::string message;
+};
+
 // The options (getopt_long rules: "--opt=value", "--opt value", "-j4",
 // bundled short options, "--" ends the options, operands may come first),
-// or nothing (with `error` set) for wrong usage.
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
+// or what is wrong with them.
+std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::string>& args);
 
-// The environment variable that may hold aria2's RPC secret.
-inline constexpr const char* kAria2SecretVariable = "KESTRANE_ARIA2_SECRET";
-
-// Fills in options.aria2Secret for --aria2-rpc: from --aria2-secret-file
-// (the file's first line, without its line end), or, when neither
-// --aria2-secret nor --aria2-secret-file was given, from `environmentSecret`
-// (KESTRANE_ARIA2_SECRET; null when unset). False, with `error` set, when the
-// file cannot be read or is no secret.
-bool LoadAria2Secret(CliOptions& options, const char* environmentSecret, std::string& error);
+// With --aria2-rpc: --aria2 output or a hand-off, so entries are judged for aria2.
+bool HandsOverToAria2(const CliOptions& options);
 
 extern const char* const kCliUsage;
 extern const char* const kCliHelp;

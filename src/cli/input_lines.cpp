@@ -1,7 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/input_lines.h"
 
+#include <utility>
+
 namespace kestrane {
+
+namespace {
+
+std::string TrimWhite(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+}  // namespace
 
 bool ReadInputLine(std::FILE* in, InputLine& line) {
     line.text.clear();
@@ -19,6 +31,19 @@ bool ReadInputLine(std::FILE* in, InputLine& line) {
         }
     }
     return any;
+}
+
+AddressSource::AddressSource(std::vector<std::string> given, StandardInput input, std::FILE* in)
+    : m_given(std::move(given)), m_input(input), m_in(in) {}
+
+std::optional<InputLine> AddressSource::Next() {
+    if (m_nextGiven < m_given.size()) return InputLine{std::move(m_given[m_nextGiven++]), false};
+    InputLine line;
+    while (m_input == StandardInput::kRead && ReadInputLine(m_in, line)) {
+        if (!line.tooLong) line.text = TrimWhite(line.text);
+        if (!line.text.empty() || line.tooLong) return line;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kestrane

@@ -21,6 +21,11 @@ struct CliRun {
 // standard error goes to a file, never a terminal.
 CliRun RunCliBinary(const std::string& cli, const std::string& args, const std::string& input = "");
 
+#ifdef KESTRANE_CLI_PATH
+// Runs the kestrane-cli this build made.
+inline CliRun RunCli(const std::string& args, const std::string& input = "") { return RunCliBinary(KESTRANE_CLI_PATH, args, input); }
+#endif
+
 // A program started by a test, read from as it runs. Standard input is
 // /dev/null; standard output is a pipe; standard error goes to a file.
 // Destroying a process that still runs stops it with SIGTERM, by its pid.
