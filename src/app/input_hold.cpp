@@ -16,13 +16,13 @@ void InputHold::Begin() {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-void InputHold::End(bool handOn) {
+void InputHold::End(HeldInput what) {
     if (!m_holding) return;
     m_holding = false;
     QCoreApplication::instance()->removeEventFilter(this);
     auto held = std::move(m_held);
     m_held.clear();
-    if (!handOn) return;
+    if (what == HeldInput::kDrop) return;
     for (auto& [target, event] : held) {
         if (target) QCoreApplication::postEvent(target, event.release());
     }

@@ -24,9 +24,11 @@ public:
 
     // From now on input for the window and its controls is held.
     void Begin();
-    // Ends the hold; with `handOn` the held input goes to its controls, in the
-    // order it came, otherwise it is dropped.
-    void End(bool handOn);
+    // What becomes of the input held so far when the hold ends.
+    enum class HeldInput { kDrop, kHandOn };
+    // Ends the hold; with HeldInput::kHandOn the held input goes to its
+    // controls, in the order it came.
+    void End(HeldInput held);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

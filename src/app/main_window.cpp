@@ -163,7 +163,7 @@ MainWindow::MainWindow(DesktopServices& desktop) : m_desktop(desktop) {
 
 MainWindow::~MainWindow() {
     m_worker.Stop();
-    m_inputHold.End(false);
+    m_inputHold.End(InputHold::HeldInput::kDrop);
 }
 
 void MainWindow::SetUpKeyboard() {
@@ -196,7 +196,7 @@ void MainWindow::StartParse() {
 
 void MainWindow::ParseEnded(const NoLinkReason& reason) {
     if (m_closeWhenParsed) {
-        m_inputHold.End(false);
+        m_inputHold.End(InputHold::HeldInput::kDrop);
         return;
     }
     // The share box has been emptied; its grey placeholder says what was
@@ -211,7 +211,7 @@ void MainWindow::ParseEnded(const NoLinkReason& reason) {
     share->setPlaceholderText(shown);
     share->setToolTip(shown);
     // Input given during the parse comes after everything the parse wrote.
-    m_inputHold.End(true);
+    m_inputHold.End(InputHold::HeldInput::kHandOn);
 }
 
 void MainWindow::RecallLastShare() {

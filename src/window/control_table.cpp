@@ -10,10 +10,12 @@ constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 using enum Control;
 
-ControlLook Coloured(Rgb text, bool wraps = false) {
+enum class Lines { kOne, kWrapped };
+
+ControlLook Coloured(Rgb text, Lines lines = Lines::kOne) {
     ControlLook look;
     look.textColour = text;
-    look.wraps = wraps;
+    look.wraps = lines == Lines::kWrapped;
     return look;
 }
 
@@ -34,7 +36,7 @@ const std::array<ControlLayout, kControlCount> kTable{{
     {分组框3, "分组框3", kGroupBox, std::nullopt, 16, 274, 344, 78, "", {}},
     {标签11, "标签11", kLabel, 分组框3, 16, 14, 320, 40,
      "     2013.10.7日发现  百度网盘下载链接可用其他下载工具直接下载，土豪的百度果真霸气侧漏！小伙伴们赶紧放下手上工作，开始下载吧！",
-     Coloured(kGreen, true)},
+     Coloured(kGreen, Lines::kWrapped)},
     {标签3, "标签3", kLabel, std::nullopt, 16, 246, 64, 24, "下载地址3：", {}},
     {编辑框_下载地址3, "编辑框_下载地址3", kEditBox, std::nullopt, 88, 248, 272, 24, "", {}},
     {标签10, "标签10", kLabel, std::nullopt, 106, 166, 191, 24, "鼠标点击下载地址即可完成复制", Coloured(kRed)},
