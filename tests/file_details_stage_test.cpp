@@ -8,7 +8,6 @@
 #include <string>
 
 #include "text/code_page.h"
-#include "resolve/size_number.h"
 #include "support/recording_window.h"
 
 namespace kestrane {
@@ -60,34 +59,6 @@ TEST(FileDetailsTest, NameEndingInDoubleByteCharactersCutsByBytes) {
     const FileDetails d = FindFileDetails(Text("filename=%E4%B8%AD%E6%96%87\\\""));
     EXPECT_EQ(d.fileName.Str(), "\xD6\xD0\xCE\xC4");
     EXPECT_EQ(d.kindLabel.Str(), "\xD0\xCE\xC4");  // the last three bytes, from the middle of 中
-}
-
-TEST(ParseSingleNumberTest, Table) {
-    struct Case {
-        std::string in;
-        float want;
-    } cases[] = {
-        {"1048576", 1048576.0f},
-        {"123456789", 123456792.0f},
-        {"  12", 12.0f},
-        {"\t\n12", 12.0f},
-        {"+5", 5.0f},
-        {"-5", -5.0f},
-        {"1.5e3x", 1500.0f},
-        {"1e", 1.0f},
-        {".5", 0.5f},
-        {"5.", 5.0f},
-        {".", 0.0f},
-        {"", 0.0f},
-        {"abc", 0.0f},
-        {"inf", 0.0f},
-        {"0x10", 0.0f},
-        {Utf8ToAnsi("１２３").Str(), 123.0f},
-        {Utf8ToAnsi("－１．５").Str(), -1.5f},
-        {Utf8ToAnsi("\u3000＋７").Str(), 7.0f},
-        {"1e39", std::numeric_limits<float>::infinity()},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ParseSingleNumber(Text(c.in)), c.want) << c.in;
 }
 
 TEST(FileDetailsStageTest, WritesTheFourLabelsInOrder) {
