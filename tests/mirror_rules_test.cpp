@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/output_format.h"
@@ -38,12 +41,19 @@ TEST(MirrorRulesTest, SitesFollowThePublicSuffixList) {
     }
 }
 
-TEST(MirrorRulesTest, CredentialsGoOnlyWithMirrorsOfTheSharesSite) {
+// A parse of `share` that gave the three mirrors.
+ParseResult ParseWithMirrors(std::string share, std::string address1, std::string address2, std::string address3) {
     ParseResult r;
-    r.share = "http://pan.example.com/s/1";
-    r.address1 = "http://d.example.com/file";
-    r.address2 = "http://cdn.example.net/file";
-    r.address3 = "http://x.pan.example.com:8080/file";
+    r.share = std::move(share);
+    r.address1 = std::move(address1);
+    r.address2 = std::move(address2);
+    r.address3 = std::move(address3);
+    return r;
+}
+
+TEST(MirrorRulesTest, CredentialsGoOnlyWithMirrorsOfTheSharesSite) {
+    ParseResult r = ParseWithMirrors("http://pan.example.com/s/1", "http://d.example.com/file", "http://cdn.example.net/file",
+                                     "http://x.pan.example.com:8080/file");
     r.shareClass = AddressClass::kLoopback;  // nothing to resolve here
     const MirrorVerdict plain = JudgeMirrors(r, {"Referer: http://pan.example.com/"});
     EXPECT_EQ(plain.keep, (std::array<bool, 3>{true, true, true}));
@@ -61,11 +71,8 @@ TEST(MirrorRulesTest, CredentialsGoOnlyWithMirrorsOfTheSharesSite) {
 // The mirrors of a public share that lead into this machine are not handed
 // over, nor is a mirror whose redirect leads there (aria2 would follow it).
 TEST(MirrorRulesTest, MirrorsNoMorePrivateThanTheShare) {
-    ParseResult r;
-    r.share = "http://203.0.113.10/s/1";
-    r.address1 = "http://203.0.113.10/file";
-    r.address2 = "http://203.0.113.11/hop";
-    r.address3 = "http://10.1.2.3/end";
+    ParseResult r = ParseWithMirrors("http://203.0.113.10/s/1", "http://203.0.113.10/file", "http://203.0.113.11/hop",
+                                     "http://10.1.2.3/end");
     const struct {
         std::optional<AddressClass> share;
         std::array<bool, 3> keep;
