@@ -20,6 +20,7 @@
 #include "cli/mirror_rules.h"
 #include "cli/output_format.h"
 #include "loopback/loopback_server.h"
+#include "net/network_limits.h"
 #include "support/cli_runner.h"
 
 namespace kestrane {
@@ -151,6 +152,21 @@ TEST(CliRulesTest, TheAria2AnswerMustBeASuccessToThisRequest) {
         EXPECT_LT(r.err.size(), 1000u) << c.what;
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << c.what;
     }
+}
+
+// A bound libcurl refuses fails the call with the option's name before
+// anything is sent.
+TEST(CliRulesTest, AnAria2CallThatCannotBeSetUpSendsNothing) {
+    FakeAria2 aria2([](const nlohmann::json& q) { return Json(200, {{"jsonrpc", "2.0"}, {"id", q["id"]}, {"result", "0123456789abcdef"}}); });
+    NetworkLimits limits;
+    limits.aria2Connect = Millis(-1);
+    SetNetworkLimits(limits);
+    const Aria2RpcAnswer answer = Aria2AddUri({aria2.Url(), "", {}}, {{"http://a/f"}, "", ""}, "kestrane-1");
+    SetNetworkLimits(NetworkLimits());
+    EXPECT_EQ(answer.gid, "");
+    EXPECT_EQ(answer.error, "could not set up the call to aria2 at " + aria2.Url() +
+                                ": could not set CURLOPT_CONNECTTIMEOUT_MS: a negative time");
+    EXPECT_TRUE(aria2.Requests().empty());
 }
 
 TEST(CliRulesTest, TheRpcAddressIsNamedWithoutItsUserInformation) {

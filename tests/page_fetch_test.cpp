@@ -142,6 +142,35 @@ TEST(PageFetcherTest, TellsWhatBecameOfTheFetch) {
     SetNetworkLimits(NetworkLimits());
 }
 
+// The page's buffer grows with the page: a small page holds a small one, and
+// none, however long the page, holds more than the cap.
+TEST(PageFetcherTest, TheBufferGrowsWithThePageButNeverPastTheCap) {
+    constexpr std::size_t kCap = 1u << 20;
+    NetworkLimits limits;
+    limits.pageMaxBytes = kCap;
+    SetNetworkLimits(limits);
+    PageServer server;
+    const struct {
+        const char* path;
+        std::size_t served;
+        std::size_t kept;
+        std::size_t mostRoom;
+    } cases[] = {
+        {"/small", 100, 100, 64u << 10},
+        {"/middle", 300'000, 300'000, 512u << 10},
+        {"/exact", kCap, kCap, kCap},
+        {"/over", 3 * kCap, kCap, kCap},
+    };
+    for (const auto& c : cases) server.SetPage(c.path, std::string(c.served, 'x'));
+    PageFetcher fetcher;
+    for (const auto& c : cases) {
+        const PageFetchResult r = fetcher.Fetch(Text(server.Url(c.path)));
+        EXPECT_EQ(r.body.Size(), c.kept) << c.path;
+        EXPECT_LE(r.body.Str().capacity(), c.mostRoom) << c.path;
+    }
+    SetNetworkLimits(NetworkLimits());
+}
+
 // FetchPageBytes keeps the window's contract (bytes only); a recorder on the
 // same thread learns the outcome, one on another thread does not.
 TEST(PageFetchRecorderTest, RecordsThisThreadsFetches) {

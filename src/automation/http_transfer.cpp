@@ -6,6 +6,7 @@
 #include "text/ascii.h"
 #include "net/curl_network_guard.h"
 #include "net/curl_session.h"
+#include "net/curl_setup.h"
 #include "net/transfer_cancel.h"
 
 namespace kestrane {
@@ -90,39 +91,44 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return n;
 }
 
-void SetMethodAndBody(CURL* h, const TransferInput& in) {
+void SetMethodAndBody(CurlOptions& options, const TransferInput& in) {
     if (in.method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        options.Set(CURLOPT_HTTPGET, 1L);
     } else if (in.method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        options.Set(CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, in.method.c_str());
+        options.Set(CURLOPT_CUSTOMREQUEST, in.method.c_str());
     }
     if (in.body) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(in.body->size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, in.body->data());
-        if (in.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, in.method.c_str());
+        options.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(in.body->size()))
+            .Set(CURLOPT_POSTFIELDS, in.body->data());
+        if (in.method != "POST") options.Set(CURLOPT_CUSTOMREQUEST, in.method.c_str());
     }
 }
 
-void SetProxyAndCredentials(CURL* h, const TransferInput& in) {
-    switch (in.proxySetting) {
-        case kProxyPreconfigured: break;
-        case kProxyNamed:
-            curl_easy_setopt(h, CURLOPT_PROXY, in.proxyServer.c_str());
-            if (!in.bypassList.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, in.bypassList.c_str());
-            break;
-        case kProxyDirect: curl_easy_setopt(h, CURLOPT_PROXY, ""); break;
-    }
+void SetCredentials(CurlOptions& options, const TransferInput& in) {
     if (in.user.empty() && in.password.empty()) return;
     if (in.credentialsForProxy) {
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, in.user.c_str());
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, in.password.c_str());
+        options.Set(CURLOPT_PROXYUSERNAME, in.user.c_str()).Set(CURLOPT_PROXYPASSWORD, in.password.c_str());
     } else {
-        curl_easy_setopt(h, CURLOPT_USERNAME, in.user.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, in.password.c_str());
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        options.Set(CURLOPT_USERNAME, in.user.c_str())
+            .Set(CURLOPT_PASSWORD, in.password.c_str())
+            .Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
     }
+}
+
+CurlProxy ProxyOf(HttpProxySetting setting) {
+    switch (setting) {
+        case kProxyPreconfigured: break;
+        case kProxyNamed: return CurlProxy::kNamed;
+        case kProxyDirect: return CurlProxy::kNone;
+    }
+    return CurlProxy::kFromEnvironment;
+}
+
+std::optional<Millis> LimitOf(long ms) {
+    if (ms <= 0) return std::nullopt;  // none: the component's 0 means no limit
+    return Millis(ms);
 }
 
 }  // namespace
@@ -143,45 +149,47 @@ TransferOutcome RunTransfer(const TransferInput& in, const std::atomic<bool>& ab
     }
     if (in.body && !hasContentType) AppendHeader(headers, "Content-Type: text/plain; Charset=UTF-8");
 
-    curl_easy_setopt(h, CURLOPT_URL, in.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    CurlOptions options(h);
+    ApplyCurlSettings(options, {.tls = in.ignoreTlsErrors ? CurlTls::kDoNotVerify : CurlTls::kVerify,
+                                .proxy = ProxyOf(in.proxySetting),
+                                .proxyServer = in.proxyServer.c_str(),
+                                .noProxy = in.bypassList.c_str(),
+                                .connect = LimitOf(in.connectMs),
+                                .total = LimitOf(in.totalMs)});
+    options.Set(CURLOPT_URL, in.url.c_str());
     // A proxy's answer to CONNECT is not the server's response: keep it out
     // of the header callback, which would take its blank line for the end
     // of the final headers.
-    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    SetMethodAndBody(h, in);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, in.agent.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, in.http11 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, in.followRedirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, in.maxRedirects);
-    if (in.ignoreTlsErrors) {
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-    }
-    SetProxyAndCredentials(h, in);
-    if (!in.clientCertificate.empty()) curl_easy_setopt(h, CURLOPT_SSLCERT, in.clientCertificate.c_str());
-    if (in.connectMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, in.connectMs);
-    if (in.totalMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, in.totalMs);
+    options.Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    SetMethodAndBody(options, in);
+    options.Set(CURLOPT_HTTPHEADER, headers.get())
+        .Set(CURLOPT_USERAGENT, in.agent.c_str())
+        .Set(CURLOPT_HTTP_VERSION, static_cast<long>(in.http11 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0))
+        .Set(CURLOPT_FOLLOWLOCATION, in.followRedirects ? 1L : 0L)
+        .Set(CURLOPT_MAXREDIRS, in.maxRedirects);
+    SetCredentials(options, in);
+    if (!in.clientCertificate.empty()) options.Set(CURLOPT_SSLCERT, in.clientCertificate.c_str());
 
     TransferState state;
     state.handle = h;
     state.in = &in;
     state.abort = &abort;
     state.response = &out.response;
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    options.Set(CURLOPT_NOPROGRESS, 0L)
+        .Set(CURLOPT_XFERINFOFUNCTION, &OnProgress)
+        .Set(CURLOPT_XFERINFODATA, static_cast<void*>(&state))
+        .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
+        .Set(CURLOPT_HEADERDATA, static_cast<void*>(&state))
+        .Set(CURLOPT_WRITEFUNCTION, &OnBody)
+        .Set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
 
     const bool mayUseProxy = (in.proxySetting == kProxyNamed && !in.proxyServer.empty()) ||
                              (in.proxySetting == kProxyPreconfigured && EnvironmentNamesProxy());
-    const CurlNetworkGuard guard(h, in.policy ? &*in.policy : nullptr, false, mayUseProxy, "a request");
+    const CurlNetworkGuard guard(options, in.policy ? &*in.policy : nullptr, false, mayUseProxy, "a request");
+    if (!options.Ok()) {
+        out.error = options.Failure();
+        return out;
+    }
     const CURLcode rc = PerformTransfer(h);
     if (guard.Refused()) {
         out.error = guard.Reason();

@@ -7,22 +7,26 @@
 #include "text/ascii.h"
 #include "net/curl_network_guard.h"
 #include "net/curl_session.h"
+#include "net/curl_setup.h"
 #include "net/curl_string.h"
+#include "net/network_limits.h"
 #include "net/network_policy.h"
 
 namespace kestrane {
 
 namespace {
 
-constexpr long kConnectMs = 10'000;
-constexpr long kTotalMs = 30'000;
-constexpr std::size_t kMaxAnswerBytes = 1u << 20;
+// aria2's answer, read up to NetworkLimits::aria2MaxReplyBytes.
+struct Reply {
+    std::string text{};
+    std::size_t cap = 0;
+};
 
 std::size_t CollectAnswer(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* answer = static_cast<std::string*>(user);
+    auto* reply = static_cast<Reply*>(user);
     const std::size_t n = size * count;
-    if (answer->size() + n > kMaxAnswerBytes) return 0;
-    answer->append(data, n);
+    if (reply->text.size() + n > reply->cap) return 0;
+    reply->text.append(data, n);
     return n;
 }
 
@@ -73,7 +77,7 @@ bool IsLoopbackHost(const std::string& host) {
 }
 
 std::string Aria2ErrorText(const std::string& text) {
-    constexpr std::size_t kMost = 300;
+    const std::size_t kMost = CurrentNetworkLimits().aria2ErrorTextBytes;
     if (text.size() <= kMost) return TerminalSafe(text);
     std::size_t cut = kMost;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
@@ -92,25 +96,30 @@ Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download
     }
     CURL* h = easy.get();
     const std::string body = Aria2AddUriRequest(endpoint, download, id);
-    std::string reply;
+    const NetworkLimits limits = CurrentNetworkLimits();
+    Reply reply{.cap = limits.aria2MaxReplyBytes};
     char curlWords[CURL_ERROR_SIZE] = {};
     CurlSlist headers;
     AppendHeader(headers, "Content-Type: application/json");
     AppendHeader(headers, "Accept: application/json");
-    curl_easy_setopt(h, CURLOPT_URL, endpoint.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     // An aria2 on this machine is reached directly: a proxy would see the secret.
-    if (const auto host = UrlHost(endpoint.url); host && IsLoopbackHost(*host)) curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kTotalMs);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectAnswer);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlWords);
+    const auto host = UrlHost(endpoint.url);
+    CurlOptions options(h);
+    ApplyCurlSettings(options, {.proxy = host && IsLoopbackHost(*host) ? CurlProxy::kNone : CurlProxy::kFromEnvironment,
+                                .connect = limits.aria2Connect,
+                                .total = limits.aria2Total,
+                                .errorBuffer = curlWords});
+    options.Set(CURLOPT_URL, endpoint.url.c_str())
+        .Set(CURLOPT_POST, 1L)
+        .Set(CURLOPT_POSTFIELDS, body.c_str())
+        .Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
+        .Set(CURLOPT_HTTPHEADER, headers.get())
+        .Set(CURLOPT_WRITEFUNCTION, &CollectAnswer)
+        .Set(CURLOPT_WRITEDATA, static_cast<void*>(&reply));
+    if (!options.Ok()) {
+        answer.error = "could not set up the call to aria2 at " + where + ": " + options.Failure();
+        return answer;
+    }
     if (const CURLcode rc = curl_easy_perform(h); rc != CURLE_OK) {
         answer.error = "could not reach aria2 at " + where + ": " +
                        (curlWords[0] != '\0' ? std::string(curlWords) : std::string(curl_easy_strerror(rc)));
@@ -120,7 +129,7 @@ Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     const std::string http = "HTTP " + std::to_string(status);
     const bool success = status >= 200 && status <= 299;
-    const auto json = nlohmann::json::parse(reply, nullptr, false);
+    const auto json = nlohmann::json::parse(reply.text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         answer.error = "aria2 at " + where + " gave no JSON-RPC answer (" + http + ")";
         return answer;

@@ -27,12 +27,13 @@ std::string Aria2AddUriRequest(const Aria2RpcEndpoint& endpoint, const Aria2Down
 
 // Calls aria2.addUri at `endpoint`. Never throws. Success is a 2xx answer
 // whose "id" is `id` and whose "result" is a GID; everything else comes back
-// as `error`: an unreachable server, a time-out (10 s to connect, 30 s in
-// all), another HTTP status, an answer to another id, an answer that is not
-// JSON-RPC, an error answer (aria2's words cut at 300 bytes, control
-// characters escaped). Errors name the address without its user
-// information. An address whose host is loopback (127/8, ::1, localhost) is
-// reached without a proxy; any other through the proxy the environment names.
+// as `error`: a client that could not be set up, an unreachable server, a
+// time-out (NetworkLimits' aria2Connect and aria2Total), another HTTP status,
+// an answer to another id, an answer that is not JSON-RPC, an error answer
+// (aria2's words cut at aria2ErrorTextBytes, control characters escaped).
+// Errors name the address without its user information. An address whose
+// host is loopback (127/8, ::1, localhost) is reached without a proxy; any
+// other through the proxy the environment names.
 Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download& download, const std::string& id);
 
 // `url` without its user information ("http://admin:pw@h:6800/jsonrpc" is

@@ -66,23 +66,26 @@ std::optional<std::string> UrlHost(const std::string& url) {
     return UrlPart(parsed.get(), CURLUPART_HOST);
 }
 
-CurlNetworkGuard::CurlNetworkGuard(CURL* handle, const NetworkPolicy* policy, bool setsShareClass, bool mayUseProxy,
-                                   std::string what)
-    : m_handle(handle), m_setsShareClass(setsShareClass), m_mayUseProxy(mayUseProxy), m_what(std::move(what)) {
-    if (policy == nullptr || handle == nullptr) return;
+CurlNetworkGuard::CurlNetworkGuard(CurlOptions& options, const NetworkPolicy* policy, bool setsShareClass,
+                                   bool mayUseProxy, std::string what)
+    : m_handle(options.Handle()), m_setsShareClass(setsShareClass), m_mayUseProxy(mayUseProxy), m_what(std::move(what)) {
+    if (policy == nullptr || m_handle == nullptr) return;
     m_policy = *policy;
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &CurlNetworkGuard::OpenSocket);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &CurlNetworkGuard::BeforeRequest);
-    curl_easy_setopt(handle, CURLOPT_PREREQDATA, this);
+    options.Set(CURLOPT_OPENSOCKETFUNCTION, &CurlNetworkGuard::OpenSocket)
+        .Set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(this))
+        .Set(CURLOPT_PREREQFUNCTION, &CurlNetworkGuard::BeforeRequest)
+        .Set(CURLOPT_PREREQDATA, static_cast<void*>(this));
 }
 
 CurlNetworkGuard::~CurlNetworkGuard() {
     if (!m_policy) return;
-    curl_easy_setopt(m_handle, CURLOPT_OPENSOCKETFUNCTION, nullptr);
-    curl_easy_setopt(m_handle, CURLOPT_OPENSOCKETDATA, nullptr);
-    curl_easy_setopt(m_handle, CURLOPT_PREREQFUNCTION, nullptr);
-    curl_easy_setopt(m_handle, CURLOPT_PREREQDATA, nullptr);
+    CurlOptions cleared(m_handle);
+    cleared.Set(CURLOPT_OPENSOCKETFUNCTION, nullptr)
+        .Set(CURLOPT_OPENSOCKETDATA, nullptr)
+        .Set(CURLOPT_PREREQFUNCTION, nullptr)
+        .Set(CURLOPT_PREREQDATA, nullptr);
+    // A hook left pointing at this guard would be called once it is gone.
+    if (!cleared.Ok()) curl_easy_reset(m_handle);
 }
 
 std::string CurlNetworkGuard::CurrentUrl() const {

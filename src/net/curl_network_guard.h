@@ -20,19 +20,23 @@
 #include <optional>
 #include <string>
 
+#include "net/curl_setup.h"
 #include "net/network_policy.h"
 
 namespace kestrane {
 
 class CurlNetworkGuard {
 public:
-    // Installs the hooks on `handle` when `policy` is not null; otherwise
-    // does nothing. `setsShareClass`: this transfer fetches the share
+    // Installs the hooks through `options` when `policy` is not null;
+    // otherwise does nothing. A hook libcurl refuses is kept in `options`,
+    // and the transfer must not run. `setsShareClass`: this transfer fetches the share
     // address, and its first connection sets the share's class.
     // `mayUseProxy`: the transfer may go through a proxy. `what` names the
     // transfer in a refusal ("the redirect probe").
-    CurlNetworkGuard(CURL* handle, const NetworkPolicy* policy, bool setsShareClass, bool mayUseProxy, std::string what);
-    // Takes the hooks off the handle again (handles are reused).
+    CurlNetworkGuard(CurlOptions& options, const NetworkPolicy* policy, bool setsShareClass, bool mayUseProxy,
+                     std::string what);
+    // Takes the hooks off the handle again (handles are reused); a handle
+    // that will not let go of them is reset whole.
     ~CurlNetworkGuard();
     CurlNetworkGuard(const CurlNetworkGuard&) = delete;
     CurlNetworkGuard& operator=(const CurlNetworkGuard&) = delete;

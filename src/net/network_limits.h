@@ -31,6 +31,12 @@ struct NetworkLimits {
     Millis requestReceive{30'000};
     Millis requestTotal{60'000};        // until SetTimeouts: then the sum of the four, when all are limited
     std::size_t requestMaxBytes = 64u << 20;  // a longer response body fails the request
+
+    // kestrane-cli's call to aria2's JSON-RPC interface.
+    Millis aria2Connect{10'000};
+    Millis aria2Total{30'000};
+    std::size_t aria2MaxReplyBytes = 1u << 20;  // a longer answer fails the call; aria2's are a few hundred bytes
+    std::size_t aria2ErrorTextBytes = 300;      // of aria2's own words in an error answer, shown to the user
 };
 
 NetworkLimits CurrentNetworkLimits();

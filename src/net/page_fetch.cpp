@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/curl_network_guard.h"
+#include "net/curl_setup.h"
 #include "net/curl_string.h"
 #include "net/network_limits.h"
 #include "net/transfer_cancel.h"
@@ -22,23 +23,31 @@ struct Sink {
     bool capped = false;
 };
 
+// The buffer to hold `needed` bytes: the least of the cap's halvings (cap,
+// cap/2, cap/4, ... down to kFirstRoom) that holds them. A small page keeps a
+// small buffer; a page that reaches the cap is copied a few times as it grows,
+// and its last copy goes from half the cap into the whole, so the two never
+// hold more than the cap at once (ordinary doubling would overshoot it).
+constexpr std::size_t kFirstRoom = 64u << 10;
+
+std::size_t RoomFor(std::size_t needed, std::size_t cap) {
+    std::size_t room = cap;
+    while (room / 2 >= needed && room / 2 >= kFirstRoom) room /= 2;
+    return room;
+}
+
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
-    // Room for the whole cap at the first byte: left to itself the string
-    // doubles its capacity as it grows, copying the page each time, which made
-    // room for twice the cap. Pages of the room that no byte reaches are not
-    // memory the process holds.
-    if (n > 0 && sink->bytes->Str().capacity() < sink->cap) sink->bytes->Str().reserve(sink->cap);
     const std::size_t room = sink->cap - sink->bytes->Size();
-    if (n > room) {
-        sink->bytes->Append(data, room);
-        sink->capped = true;
-        return 0;  // ends the transfer; what we have is kept
+    const std::size_t kept = std::min(n, room);
+    std::string& buffer = sink->bytes->Str();
+    if (const std::size_t needed = buffer.size() + kept; needed > buffer.capacity()) {
+        buffer.reserve(RoomFor(needed, sink->cap));
     }
-    sink->bytes->Append(data, n);
-    if (n == room) sink->capped = true;
-    return n;
+    sink->bytes->Append(data, kept);
+    if (n >= room) sink->capped = true;
+    return n > room ? 0 : n;  // 0 ends the transfer; what we have is kept
 }
 
 // Each status line seen (one per redirect hop) replaces the one before.
@@ -111,35 +120,37 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
     AppendHeader(headers, "Cache-Control: no-cache");
     AppendHeader(headers, "Pragma: no-cache");
 
-    curl_easy_setopt(h, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kBrowserAgent);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.pageMaxRedirects);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.pageConnect.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.pageTotal.count()));
-    // No byte for the stall time: curl counts it in whole seconds.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(limits.pageStall.count() / 1000)));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &outcome);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlWords);
+    CurlOptions options(h);
     // The proxy comes from the environment (http_proxy, https_proxy, no_proxy),
     // which is how this system preconfigures one.
-    CurlNetworkGuard guard(h, CurrentNetworkPolicy(), true, EnvironmentNamesProxy(), "the share page's redirect");
+    ApplyCurlSettings(options, {.connect = limits.pageConnect,
+                                .total = limits.pageTotal,
+                                .stall = limits.pageStall,
+                                .errorBuffer = curlWords});
+    options.Set(CURLOPT_URL, target.c_str())
+        .Set(CURLOPT_HTTPGET, 1L)
+        .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0))
+        .Set(CURLOPT_USERAGENT, kBrowserAgent)
+        .Set(CURLOPT_HTTPHEADER, headers.get())
+        .Set(CURLOPT_FOLLOWLOCATION, 1L)
+        .Set(CURLOPT_MAXREDIRS, limits.pageMaxRedirects)
+        .Set(CURLOPT_FORBID_REUSE, 1L)
+        .Set(CURLOPT_FRESH_CONNECT, 1L)
+        .Set(CURLOPT_WRITEFUNCTION, &WriteBody)
+        .Set(CURLOPT_WRITEDATA, static_cast<void*>(&sink))
+        .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
+        .Set(CURLOPT_HEADERDATA, static_cast<void*>(&outcome));
+    CurlNetworkGuard guard(options, CurrentNetworkPolicy(), true, EnvironmentNamesProxy(), "the share page's redirect");
+    if (!options.Ok()) {
+        curl_easy_reset(h);
+        outcome.failure = PageFetchFailure::kTransferFailed;
+        outcome.curlMessage = options.Failure();
+        return result;
+    }
     const CURLcode rc = PerformTransfer(h);  // whatever the outcome, the bytes read so far are the page
-    // Nothing that dies with this call may stay set on the handle.
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    // Nothing that dies with this call (the headers, the error buffer, the
+    // sink) may stay set on the handle.
+    curl_easy_reset(h);
 
     outcome.bytes = result.body.Size();
     outcome.failure = Classify(rc, sink, outcome, guard.Refused());

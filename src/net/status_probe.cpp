@@ -5,6 +5,7 @@
 
 #include "net/curl_network_guard.h"
 #include "net/curl_session.h"
+#include "net/curl_setup.h"
 #include "net/network_limits.h"
 #include "net/transfer_cancel.h"
 
@@ -41,33 +42,44 @@ bool IsSafeRequestTarget(const Text& path) {
     return true;
 }
 
-std::optional<Text> ProbeStatusText(const Text& serverName, const Text& objectPath) {
-    if (!IsPlainHostName(serverName) || !IsSafeRequestTarget(objectPath)) return std::nullopt;
+StatusProbeResult ProbeStatus(const Text& serverName, const Text& objectPath) {
+    StatusProbeResult result;
+    if (!IsPlainHostName(serverName) || !IsSafeRequestTarget(objectPath)) return result;
     CurlEasy easy = MakeCurlEasy();
-    if (!easy) return std::nullopt;
+    if (!easy) {
+        result.failure = "the HTTP client could not start";
+        return result;
+    }
     CURL* h = easy.get();
     const std::string url = "http://" + serverName.Str() + ":80/";
     const std::string target = objectPath.IsEmpty() ? std::string("/") : objectPath.Str();
     std::optional<std::string> reason;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, target.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kBrowserAgent);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     const NetworkLimits limits = CurrentNetworkLimits();
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.probeConnect.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.probeTotal.count()));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &reason);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    const CurlNetworkGuard guard(h, CurrentNetworkPolicy(), false, false, "the status probe");
+    CurlOptions options(h);
+    ApplyCurlSettings(options, {.protocols = "http",
+                                .proxy = CurlProxy::kNone,
+                                .connect = limits.probeConnect,
+                                .total = limits.probeTotal});
+    options.Set(CURLOPT_URL, url.c_str())
+        .Set(CURLOPT_REQUEST_TARGET, target.c_str())
+        .Set(CURLOPT_HTTPGET, 1L)
+        .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
+        .Set(CURLOPT_USERAGENT, kBrowserAgent)
+        .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
+        .Set(CURLOPT_HEADERDATA, static_cast<void*>(&reason))
+        .Set(CURLOPT_WRITEFUNCTION, &OnBody);
+    const CurlNetworkGuard guard(options, CurrentNetworkPolicy(), false, false, "the status probe");
+    if (!options.Ok()) {
+        result.failure = options.Failure();
+        return result;
+    }
     PerformTransfer(h);  // a body cut short on purpose is no failure of the probe; a refused one gets no reason
-    if (!reason) return std::nullopt;
-    return Text(*reason);
+    if (reason) result.statusText = Text(*reason);
+    return result;
+}
+
+std::optional<Text> ProbeStatusText(const Text& serverName, const Text& objectPath) {
+    return ProbeStatus(serverName, objectPath).statusText;
 }
 
 }  // namespace kestrane

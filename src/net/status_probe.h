@@ -5,10 +5,19 @@
 // program's browser identity and no proxy, reading only the reason phrase.
 
 #include <optional>
+#include <string>
 
 #include "text/text.h"
 
 namespace kestrane {
+
+struct StatusProbeResult {
+    std::optional<Text> statusText;  // nothing when no response arrived
+    std::string failure;             // why no request was sent, when the probe could not be set up
+};
+
+// ProbeStatusText's probe, with the reason when the client could not be set up.
+StatusProbeResult ProbeStatus(const Text& serverName, const Text& objectPath);
 
 // The status text (reason phrase) of the response to GET `objectPath` on
 // `serverName`:80, or nothing when no response arrived. A server name that is
