@@ -185,7 +185,8 @@ TransferOutcome RunTransfer(const TransferInput& in, const std::atomic<bool>& ab
 
     const bool mayUseProxy = (in.proxySetting == kProxyNamed && !in.proxyServer.empty()) ||
                              (in.proxySetting == kProxyPreconfigured && EnvironmentNamesProxy());
-    const CurlNetworkGuard guard(options, in.policy ? &*in.policy : nullptr, false, mayUseProxy, "a request");
+    const CurlNetworkGuard guard(options, in.policy ? &*in.policy : nullptr, GuardedRequest::kLater,
+                                 mayUseProxy ? ProxyRoute::kMayUseProxy : ProxyRoute::kDirect, "a request");
     if (!options.Ok()) {
         out.error = options.Failure();
         return out;

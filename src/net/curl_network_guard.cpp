@@ -66,9 +66,12 @@ std::optional<std::string> UrlHost(const std::string& url) {
     return UrlPart(parsed.get(), CURLUPART_HOST);
 }
 
-CurlNetworkGuard::CurlNetworkGuard(CurlOptions& options, const NetworkPolicy* policy, bool setsShareClass,
-                                   bool mayUseProxy, std::string what)
-    : m_handle(options.Handle()), m_setsShareClass(setsShareClass), m_mayUseProxy(mayUseProxy), m_what(std::move(what)) {
+CurlNetworkGuard::CurlNetworkGuard(CurlOptions& options, const NetworkPolicy* policy, GuardedRequest request,
+                                   ProxyRoute route, std::string what)
+    : m_handle(options.Handle()),
+      m_setsShareClass(request == GuardedRequest::kSharePage),
+      m_mayUseProxy(route == ProxyRoute::kMayUseProxy),
+      m_what(std::move(what)) {
     if (policy == nullptr || m_handle == nullptr) return;
     m_policy = *policy;
     options.Set(CURLOPT_OPENSOCKETFUNCTION, &CurlNetworkGuard::OpenSocket)

@@ -25,15 +25,21 @@
 
 namespace kestrane {
 
+// Which request of a parse a transfer makes: the share page's fetch, whose
+// first connection sets the share's class, or any later one, held to it.
+enum class GuardedRequest { kLater, kSharePage };
+
+// Whether a transfer may reach its server through a proxy, so that the peer
+// libcurl connects to is not the host of the address.
+enum class ProxyRoute { kDirect, kMayUseProxy };
+
 class CurlNetworkGuard {
 public:
     // Installs the hooks through `options` when `policy` is not null;
     // otherwise does nothing. A hook libcurl refuses is kept in `options`,
-    // and the transfer must not run. `setsShareClass`: this transfer fetches the share
-    // address, and its first connection sets the share's class.
-    // `mayUseProxy`: the transfer may go through a proxy. `what` names the
-    // transfer in a refusal ("the redirect probe").
-    CurlNetworkGuard(CurlOptions& options, const NetworkPolicy* policy, bool setsShareClass, bool mayUseProxy,
+    // and the transfer must not run. `what` names the transfer in a refusal
+    // ("the redirect probe").
+    CurlNetworkGuard(CurlOptions& options, const NetworkPolicy* policy, GuardedRequest request, ProxyRoute route,
                      std::string what);
     // Takes the hooks off the handle again (handles are reused); a handle
     // that will not let go of them is reset whole.

@@ -140,7 +140,8 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
         .Set(CURLOPT_WRITEDATA, static_cast<void*>(&sink))
         .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
         .Set(CURLOPT_HEADERDATA, static_cast<void*>(&outcome));
-    CurlNetworkGuard guard(options, CurrentNetworkPolicy(), true, EnvironmentNamesProxy(), "the share page's redirect");
+    const ProxyRoute route = EnvironmentNamesProxy() ? ProxyRoute::kMayUseProxy : ProxyRoute::kDirect;
+    CurlNetworkGuard guard(options, CurrentNetworkPolicy(), GuardedRequest::kSharePage, route, "the share page's redirect");
     if (!options.Ok()) {
         curl_easy_reset(h);
         outcome.failure = PageFetchFailure::kTransferFailed;
