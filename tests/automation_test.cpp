@@ -54,6 +54,7 @@ TEST_F(AutomationTest, EveryOutcomeTheLayerReports) {
         const char* what;
         std::function<void()> call;
         std::string want;
+        std::string why = "";  // the component's own words, kept beside the outcome
     } cases[] = {
         {"success", [&] { EXPECT_EQ(CallForInt(gadget, "Add", K::kMethod, {Variant(2), Variant(3)}), 5); }, ""},
         {"names ignore case", [&] { EXPECT_EQ(CallForInt(gadget, "aDD", K::kMethod, {Variant(2)}), 2); }, ""},
@@ -72,12 +73,16 @@ TEST_F(AutomationTest, EveryOutcomeTheLayerReports) {
          "未找到指定成员"},
         {"component raised an error",
          [&] { CallMember(gadget, "Fail", K::kMethod, {Variant(static_cast<std::int32_t>(CallOutcome::kException))}); },
-         "发现异常"},
+         "发现异常", "asked to fail"},
+        {"component raised an error for a result",
+         [&] { CallForInt(gadget, "Fail", K::kMethod, {Variant(static_cast<std::int32_t>(CallOutcome::kOverflow))}); }, "溢出",
+         "asked to fail"},
     };
     for (const Case& c : cases) {
-        SetLastCallOutcome(CallOutcome::kOtherFailure);
+        SetLastCallOutcome(CallOutcome::kOtherFailure, "an earlier failure");
         c.call();
         EXPECT_EQ(Last(), c.want) << c.what;
+        EXPECT_EQ(LastCallDescription(), c.why) << c.what;
     }
 }
 

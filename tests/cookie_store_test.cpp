@@ -157,12 +157,13 @@ TEST(CookieStoreTest, SaveToFileUpdatesInPlace) {
     EXPECT_TRUE(s.SaveToFile(file));
     EXPECT_EQ(ReadFile(file), "[h]\r\na=1\r\nb=\r\n");
 
-    WriteFile(file, "; kept\r\n[other]\r\nx=9\r\n\r\n[ h ]\r\nA=old\r\nforeign=1\r\n\r\n[tail]\r\ny=8");
+    // "[ h ]" is the section " h ", another host's.
+    WriteFile(file, "; kept\r\n[other]\r\nx=9\r\n\r\n[h]\r\nA=old\r\nforeign=1\r\n\r\n[ h ]\r\na=0\r\n[tail]\r\ny=8");
     s.SetCookie(Text("h"), Text("a"), Text("2"));
     s.SetCookie(Text("new.host"), Text("n"), Text("v"));
     EXPECT_TRUE(s.SaveToFile(file));
     EXPECT_EQ(ReadFile(file),
-              "; kept\r\n[other]\r\nx=9\r\n\r\n[ h ]\r\na=2\r\nforeign=1\r\nb=\r\n\r\n[tail]\r\ny=8\r\n"
+              "; kept\r\n[other]\r\nx=9\r\n\r\n[h]\r\na=2\r\nforeign=1\r\nb=\r\n\r\n[ h ]\r\na=0\r\n[tail]\r\ny=8\r\n"
               "[new.host]\r\nn=v\r\n");
 }
 
@@ -350,7 +351,6 @@ TEST(CookieStoreTest, CookiesThatWouldNotReadBackAreRefused) {
         CookieEntry second;
     } cases[] = {
         {"names differing in case", {Text("h"), Text("sid"), Text("1")}, {Text("h"), Text("SID"), Text("2")}},
-        {"names differing in blanks", {Text("h"), Text("sid"), Text("1")}, {Text("h"), Text("sid\t"), Text("2")}},
         {"hosts differing in case", {Text("h"), Text("sid"), Text("1")}, {Text("H"), Text("other"), Text("2")}},
         {"a host holding ]", {Text("h"), Text("sid"), Text("1")}, {Text("a]b"), Text("n"), Text("2")}},
         {"a host holding a line feed", {Text("h"), Text("sid"), Text("1")}, {Text("a\nb"), Text("n"), Text("2")}},
@@ -373,6 +373,57 @@ TEST(CookieStoreTest, CookiesThatWouldNotReadBackAreRefused) {
     }
 }
 
+// Whatever a file held before, a save that returns true loads back every
+// cookie of the store as it is: the save finds sections and keys as the load
+// reads them.
+TEST(CookieStoreTest, ASaveThatSucceedsLoadsBackTheSameCookies) {
+    using namespace std::string_literals;
+    const std::vector<CookieEntry> cookies = {
+        {Text("h"), Text("a"), Text("1")},  {Text("h"), Text("b"), Text(" 2")},   {Text("h"), Text("c "), Text("3")},
+        {Text("h"), Text("\tt"), Text("4")}, {Text(" h "), Text("a"), Text("5")}, {Text("x"), Text("a"), Text("6")},
+    };
+    struct Case {
+        const char* what;
+        std::string before;  // the file's bytes before the save
+        bool saved;
+    } cases[] = {
+        {"an empty file", "", true},
+        {"the section [h]", "[h]\r\na=old\r\nb=old\r\n", true},
+        {"the section [ h ]", "[ h ]\r\na=old\r\n", true},
+        {"both", "[ h ]\r\na=old\r\n[h]\r\na=old\r\n", true},
+        {"spaces around keys and values", "[h]\r\n  a = old \r\n c=old\r\n\xA1\xA1" "b =old\r\n", true},
+        {"spaces around a section line", "  [h]  \r\na=old\r\n", true},
+        {"a tab before a section line", "\t[h]\r\na=old\r\n", true},
+        {"a tab around a key", "[h]\r\n\ta\t=old\r\nt=old\r\n", true},
+        {"LF line ends", "[h]\na=old\nb=old\n", true},
+        {"no line end after the last line", "[h]\r\na=old", true},
+        {"a section twice", "[h]\r\na=first\r\n[x]\r\na=1\r\n[h]\r\na=second\r\nb=second\r\n", true},
+        {"a key twice", "[h]\r\na=first\r\nb=x\r\na=second\r\n", true},
+        {"a key twice in other letters", "[h]\r\nA=first\r\na=second\r\n", true},
+        {"comment-like lines", "; [x]\r\n[h]\r\n;a=old\r\n#b=old\r\n", true},
+        {"an unclosed section", "[h\r\na=old\r\n", true},
+        {"text after a section's ]", "[h]x\r\na=old\r\n", true},
+        {"a section after an ideographic space", "[h]\r\na=old\r\n\xA1\xA1[x]\r\n", true},
+        {"NUL and 0x1A bytes", "[h]\r\na=\0old\r\n[x\x1A]\r\nb=old\r\n[x]\0\r\na=old"s, true},
+        {"the section in other letters", "[H]\r\na=old\r\n", false},
+        {"a section in other letters after it", "[h]\r\na=old\r\n[H]\r\na=old\r\n", true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Text file = dir.File("c.ini");
+        WriteFile(file, c.before);
+        CookieStore s;
+        for (const CookieEntry& e : cookies) ASSERT_TRUE(s.SetCookie(e.host, e.name, e.value)) << c.what;
+        EXPECT_EQ(s.SaveToFile(file), c.saved) << c.what;
+        if (!c.saved) continue;
+        CookieStore back;
+        ASSERT_TRUE(back.LoadFromFile(file)) << c.what;
+        std::vector<CookieEntry> loaded;
+        for (const CookieEntry& e : cookies) loaded.push_back({e.host, e.name, back.GetCookie(e.host, e.name)});
+        EXPECT_EQ(loaded, cookies) << c.what << "\n" << ReadFile(file);
+    }
+}
+
 // The file may already spell a host otherwise; a save must not file the
 // store's cookies under that spelling and call it done.
 TEST(CookieStoreTest, AHostTheFileSpellsOtherwiseIsRefused) {
@@ -385,6 +436,24 @@ TEST(CookieStoreTest, AHostTheFileSpellsOtherwiseIsRefused) {
     CookieStore back;
     ASSERT_TRUE(back.LoadFromFile(file));
     EXPECT_EQ(back.Entries(), (std::vector<CookieEntry>{{Text("Example.com"), Text("old"), Text("1")}}));
+}
+
+// The window's store belongs to the thread that made it, and debug builds
+// stop a touch from any other thread. An empty holder guards nothing.
+TEST(WindowCookieStoreTest, OnlyTheThreadThatMadeTheStoreTouchesIt) {
+    WindowCookieStore store;
+    std::thread([&] { EXPECT_FALSE(store); }).join();
+    store = std::make_unique<CookieStore>();
+    EXPECT_TRUE(store->SetCookie(Text("h"), Text("a"), Text("1")));
+    store.reset();
+    std::thread([&] { EXPECT_FALSE(store); }).join();
+    store = std::make_unique<CookieStore>();
+#ifdef NDEBUG
+    GTEST_SKIP() << "release builds do not check the thread";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([&] { (void)store->CookieCount(Text(), false); }).join(), "m_owner");
+#endif
 }
 
 TEST(CookieStoreTest, TheStoreCapsCookiesPerHostAndInAll) {

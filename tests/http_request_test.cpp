@@ -13,9 +13,11 @@
 #include "automation/component_library.h"
 #include "automation/dispatch.h"
 #include "automation/http_request_component.h"
+#include "text/ascii.h"
 #include "text/code_page.h"
 #include "net/network_limits.h"
 #include "loopback/loopback_server.h"
+#include "support/free_port.h"
 #include "support/tls_server.h"
 #include "support/scoped_creation_failure.h"
 
@@ -42,6 +44,13 @@ protected:
     }
     Text Url(const std::string& path) const { return Text(server.Url(path)); }
     ServedRequest LastSeen() { return server.Server().Requests().back(); }
+    // What a GET of /hello sends when no caller's text is added to it.
+    ServedRequest PlainHello() {
+        HttpRequest r;
+        r.Open(std::nullopt, Url("/hello"));
+        r.Send();
+        return LastSeen();
+    }
 
     PageServer server;
 };
@@ -306,7 +315,17 @@ TEST_F(HttpRequestTest, LineBreaksAndNulNeverReachTheRequest) {
                         {Variant(u"X-Test"), Variant(std::u16string(u"a\0X-Evil: 1", 11))});
          },
          true},
+        {"header name (CR LF)", [](HttpRequest& r) { r.SetRequestHeader(Text("X-Test\r\nX-Evil"), Text("1")); }, true},
+        {"header name (CR)", [](HttpRequest& r) { r.SetRequestHeader(Text("X-Test\rX-Evil"), Text("1")); }, true},
+        {"header name (LF)", [](HttpRequest& r) { r.SetRequestHeader(Text("X-Test\nX-Evil"), Text("1")); }, true},
+        {"header name (NUL)",
+         [](HttpRequest& r) {
+             CallMember(r.GetRequestObject(), http_member::kSetRequestHeader, CallKind::kMethod,
+                        {Variant(std::u16string(u"X-Test\0X-Evil", 13)), Variant(u"1")});
+         },
+         true},
     };
+    const ServedRequest plain = PlainHello();
     for (const Case& c : cases) {
         HttpRequest r;
         r.Open(std::nullopt, Url("/hello"));
@@ -318,10 +337,70 @@ TEST_F(HttpRequestTest, LineBreaksAndNulNeverReachTheRequest) {
         EXPECT_EQ(r.Status(), 201) << c.what;
         const ServedRequest seen = LastSeen();
         EXPECT_FALSE(seen.HasHeader("X-Evil")) << c.what;
-        EXPECT_EQ(seen.Header("User-Agent"), kHttpRequestDefaultAgent) << c.what;
-        EXPECT_FALSE(seen.HasHeader("X-Test")) << c.what;
-        EXPECT_FALSE(seen.HasHeader("Authorization")) << c.what;
+        EXPECT_EQ(seen.head, plain.head) << c.what;  // no line added, none changed
     }
+}
+
+// SetRequestHeader adds a header, replaces the one set under the same name
+// (any letter case), and deletes it for an empty value: the server sees the
+// last word on each name.
+TEST_F(HttpRequestTest, HeaderSequencesGiveTheHeadersOnTheWire) {
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        Headers calls;
+        Headers onTheWire;
+    } cases[] = {
+        {"one header", {{"X-A", "1"}}, {{"X-A", "1"}}},
+        {"empty, then a value", {{"X-A", ""}, {"X-A", "1"}}, {{"X-A", "1"}}},
+        {"a value, then empty", {{"X-A", "1"}, {"X-A", ""}}, {}},
+        {"empty alone", {{"X-A", ""}}, {}},
+        {"a value, then another in other letters", {{"X-A", "1"}, {"x-a", "2"}}, {{"x-a", "2"}}},
+        {"two names", {{"X-A", "1"}, {"X-B", "2"}}, {{"X-A", "1"}, {"X-B", "2"}}},
+        {"one of two names deleted", {{"X-A", "1"}, {"X-B", "2"}, {"x-a", ""}}, {{"X-B", "2"}}},
+    };
+    const ServedRequest plain = PlainHello();
+    for (const Case& c : cases) {
+        HttpRequest r;
+        r.Open(std::nullopt, Url("/hello"));
+        for (const auto& [name, value] : c.calls) {
+            r.SetRequestHeader(Text(name), Text(value));
+            EXPECT_EQ(LastErrorUtf8(r), "") << c.what;
+        }
+        r.Send();
+        Headers added = LastSeen().headers;
+        std::erase_if(added, [&](const auto& h) { return plain.HasHeader(h.first); });
+        EXPECT_EQ(added, c.onTheWire) << c.what;
+    }
+}
+
+// A failure the component reports keeps its own words beside the outcome,
+// while LastError says only "发现异常".
+TEST_F(HttpRequestTest, AComponentErrorKeepsItsDescription) {
+    const std::string refused = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
+    struct Case {
+        const char* what;
+        std::function<void(HttpRequest&)> call;
+        std::string described;  // found in the description
+    } cases[] = {
+        {"refused connection", [&](HttpRequest& r) { r.Open(std::nullopt, Text(refused)); r.Send(); }, "connect"},
+        {"invalid header", [&](HttpRequest& r) { r.Open(std::nullopt, Url("/hello")); r.SetRequestHeader(Text("X:"), Text("1")); },
+         "invalid header"},
+        {"missing response header",
+         [&](HttpRequest& r) { r.Open(std::nullopt, Url("/hello")); r.Send(); r.GetResponseHeader(Text("X-Absent")); },
+         "not found"},
+        {"send before open", [](HttpRequest& r) { r.Send(); }, "Send before Open"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest r;
+        c.call(r);
+        EXPECT_EQ(LastErrorUtf8(r), "发现异常") << c.what;
+        EXPECT_NE(AsciiLower(LastCallDescription()).find(AsciiLower(c.described)), std::string::npos)
+            << c.what << ": " << LastCallDescription();
+    }
+    HttpRequest r;
+    r.Open(std::nullopt, Url("/hello"));
+    EXPECT_EQ(LastCallDescription(), "");  // a success clears it
 }
 
 // Whatever SetTimeouts sets, a request ends: a step without a limit does not

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "automation/call_outcome.h"
 
+#include <utility>
+
 namespace kestrane {
 
 namespace {
 thread_local CallOutcome t_lastOutcome = CallOutcome::kSuccess;
+thread_local std::string t_lastDescription;
 }  // namespace
 
 CallOutcome LastCallOutcome() { return t_lastOutcome; }
 
-void SetLastCallOutcome(CallOutcome outcome) { t_lastOutcome = outcome; }
+const std::string& LastCallDescription() { return t_lastDescription; }
+
+void SetLastCallOutcome(CallOutcome outcome, std::string description) {
+    t_lastOutcome = outcome;
+    t_lastDescription = std::move(description);
+}
 
 Text CallOutcomeText(CallOutcome outcome) {
     const char* utf8 = "";

@@ -4,6 +4,8 @@
 // The outcome of the last component member call made on this thread, shared
 // by every component object of the thread.
 
+#include <string>
+
 #include "text/text.h"
 
 namespace kestrane {
@@ -31,7 +33,12 @@ enum class CallOutcome {
 };
 
 CallOutcome LastCallOutcome();
-void SetLastCallOutcome(CallOutcome outcome);
+// Why the last call failed, in the component's own words (libcurl's message,
+// "invalid header", "the requested header was not found"), UTF-8: kept for
+// callers and tests, never shown in place of LastError's texts. Empty after a
+// success and after a failure the automation layer found itself.
+const std::string& LastCallDescription();
+void SetLastCallOutcome(CallOutcome outcome, std::string description = {});
 
 // The text that reports `outcome`: empty for success, "对象为空" for no
 // instance, "发现异常" for an error the component raised, and so on.

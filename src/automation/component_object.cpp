@@ -148,7 +148,7 @@ CallResult ComponentObject::Invoke(std::string_view name, CallKind kind, std::sp
     try {
         return {CallOutcome::kSuccess, member->body(converted)};
     } catch (const ComponentError& e) {
-        return {e.outcome, {}};
+        return {e.outcome, {}, e.description};
     } catch (const std::bad_alloc&) {
         return {CallOutcome::kOtherFailure, {}};
     }

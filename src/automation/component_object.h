@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "automation/call_outcome.h"
@@ -42,8 +43,12 @@ struct ComponentError {
 }
 
 struct CallResult {
-    CallOutcome outcome = CallOutcome::kSuccess;
+    CallResult(CallOutcome o = CallOutcome::kSuccess, Variant v = {}, std::string why = {})
+        : outcome(o), value(std::move(v)), description(std::move(why)) {}
+
+    CallOutcome outcome;
     Variant value;
+    std::string description;  // a ComponentError's words; empty otherwise
 };
 
 class ComponentObject : public std::enable_shared_from_this<ComponentObject> {

@@ -19,7 +19,7 @@ CallResult Invoke(const ObjectRef& object, std::string_view name, CallKind kind,
 // A successful call's result as `kind`; a result that does not convert makes
 // the call a mismatch.
 CallResult Expect(CallResult result, ParamKind kind) {
-    if (result.outcome != CallOutcome::kSuccess) return {result.outcome, {}};
+    if (result.outcome != CallOutcome::kSuccess) return result;
     ConvertedValue converted = ConvertVariant(result.value, kind);
     if (!converted.value) return {CallOutcome::kResultMismatch, {}};
     return {CallOutcome::kSuccess, std::move(*converted.value)};
@@ -27,7 +27,7 @@ CallResult Expect(CallResult result, ParamKind kind) {
 
 // The thread's last-call record is written here, once per call.
 Variant Record(CallResult result) {
-    SetLastCallOutcome(result.outcome);
+    SetLastCallOutcome(result.outcome, std::move(result.description));
     return result.outcome == CallOutcome::kSuccess ? std::move(result.value) : Variant();
 }
 

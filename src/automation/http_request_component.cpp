@@ -65,6 +65,15 @@ private:
     std::size_t m_at = 0;
 };
 
+// The switches a transfer takes from the component's options: on when the
+// option reads as a number other than 0.
+constexpr std::pair<bool TransferInput::*, int> kOptionSwitches[] = {
+    {&TransferInput::followRedirects, kOptionEnableRedirects},
+    {&TransferInput::http11, kOptionEnableHttp1_1},
+    {&TransferInput::ignoreTlsErrors, kOptionSslErrorIgnoreFlags},
+    {&TransferInput::headersOnly, kOptionReadHeadersOnly},
+};
+
 class HttpRequestComponent : public ComponentObject {
 public:
     HttpRequestComponent();
@@ -126,14 +135,10 @@ private:
     std::condition_variable m_done;
     State m_state = State::kNew;
     bool m_async = false;
-    std::string m_method, m_url;
-    std::vector<std::string> m_headers;
+    // The request as Open, SetRequestHeader, SetProxy, SetCredentials and
+    // SetClientCertificate leave it; each Send copies it and adds the rest.
+    TransferInput m_request;
     std::map<int, Variant> m_options;
-    HttpProxySetting m_proxySetting = kProxyDirect;
-    std::string m_proxyServer, m_bypassList;
-    std::string m_user, m_password;
-    bool m_credentialsForProxy = false;
-    std::string m_clientCertificate;
     HttpAutoLogonPolicy m_autoLogonPolicy = kAutoLogonOnlyIfBypassProxy;
     std::optional<std::array<long, kTimeoutSlots>> m_timeouts;  // set by SetTimeouts; the defaults until then
     std::optional<HttpResponse> m_response;
@@ -170,11 +175,11 @@ HttpRequestComponent::HttpRequestComponent() {
 }
 
 void HttpRequestComponent::ForgetRequest() {
-    m_method.clear();
-    m_url.clear();
-    m_headers.clear();
-    m_user.clear();
-    m_password.clear();
+    m_request.method.clear();
+    m_request.url.clear();
+    m_request.headers.clear();
+    m_request.user.clear();
+    m_request.password.clear();
     m_response.reset();
     m_state = State::kNew;
 }
@@ -192,8 +197,8 @@ Variant HttpRequestComponent::Open(Args& a) {
     const auto scheme = SchemeOf(url);
     if (!scheme) RaiseComponentError("the URL is invalid");
     if (*scheme != "http" && *scheme != "https") RaiseComponentError("the URL does not use a recognized protocol");
-    m_method = method;
-    m_url = url;
+    m_request.method = method;
+    m_request.url = url;
     m_async = async.value->Bool();
     m_state = State::kOpened;
     return {};
@@ -206,10 +211,13 @@ Variant HttpRequestComponent::SetRequestHeader(Args& a) {
     }
     std::lock_guard lock(m_mutex);
     if (m_state != State::kOpened && m_state != State::kDone) RaiseComponentError("SetRequestHeader before Open");
-    // A later value for the same header replaces the earlier one.
+    // The component adds a header, replaces the one already set under that
+    // name (in any letter case), and deletes it when the value is NULL. A
+    // caller's empty text and NULL are one value, so an empty value deletes:
+    // ("X-A", "") then ("X-A", "1") sends one X-A header, "1".
     const std::string prefix = name + ":";
-    std::erase_if(m_headers, [&](const std::string& h) { return StartsWithIgnoringAsciiCase(h, prefix); });
-    m_headers.push_back(value.empty() ? name + ";" : name + ": " + value);
+    std::erase_if(m_request.headers, [&](const std::string& h) { return StartsWithIgnoringAsciiCase(h, prefix); });
+    if (!value.empty()) m_request.headers.push_back(name + ": " + value);
     return {};
 }
 
@@ -329,7 +337,7 @@ Variant HttpRequestComponent::OptionValue(int index) const {
     if (const auto it = m_options.find(index); it != m_options.end()) return it->second;
     switch (index) {
         case kOptionUserAgentString: return Variant(Utf8ToUtf16(kHttpRequestDefaultAgent));
-        case kOptionUrl: return Variant(Utf8ToUtf16(m_response && !m_response->finalUrl.empty() ? m_response->finalUrl : m_url));
+        case kOptionUrl: return Variant(Utf8ToUtf16(m_response && !m_response->finalUrl.empty() ? m_response->finalUrl : m_request.url));
         case kOptionUrlCodePage: return Variant(std::int32_t{65001});
         case kOptionEnableRedirects: return Variant(true);
         case kOptionMaxAutomaticRedirects: return Variant(std::int32_t{10});
@@ -365,9 +373,9 @@ Variant HttpRequestComponent::SetProxy(Args& a) {
     std::string bypass = Narrow(a[2]);
     std::replace(bypass.begin(), bypass.end(), ';', ',');
     std::lock_guard lock(m_mutex);
-    m_proxySetting = static_cast<HttpProxySetting>(setting);
-    m_proxyServer = Narrow(a[1]);
-    m_bypassList = bypass;
+    m_request.proxySetting = static_cast<HttpProxySetting>(setting);
+    m_request.proxyServer = Narrow(a[1]);
+    m_request.bypassList = bypass;
     return {};
 }
 
@@ -378,9 +386,9 @@ Variant HttpRequestComponent::SetCredentials(Args& a) {
     std::lock_guard lock(m_mutex);
     if (m_state == State::kNew) RaiseComponentError("SetCredentials before Open");
     if (a[2].Int() != kCredentialsForServer && a[2].Int() != kCredentialsForProxy) RaiseComponentError("the parameter is incorrect");
-    m_user = user;
-    m_password = password;
-    m_credentialsForProxy = a[2].Int() == kCredentialsForProxy;
+    m_request.user = user;
+    m_request.password = password;
+    m_request.credentialsForProxy = a[2].Int() == kCredentialsForProxy;
     return {};
 }
 
@@ -393,7 +401,7 @@ Variant HttpRequestComponent::SetTimeouts(Args& a) {
 
 Variant HttpRequestComponent::SetClientCertificate(Args& a) {
     std::lock_guard lock(m_mutex);
-    m_clientCertificate = Narrow(a[0]);
+    m_request.clientCertificate = Narrow(a[0]);
     return {};
 }
 
@@ -405,10 +413,7 @@ Variant HttpRequestComponent::SetAutoLogonPolicy(Args& a) {
 }
 
 TransferInput HttpRequestComponent::MakeInput(std::optional<std::string> body) const {
-    TransferInput in;
-    in.method = m_method;
-    in.url = m_url;
-    in.headers = m_headers;
+    TransferInput in = m_request;
     in.body = std::move(body);
     const auto asText = [&](int option) {
         const ConvertedValue v = ConvertVariant(OptionValue(option), ParamKind::kString);
@@ -419,18 +424,8 @@ TransferInput HttpRequestComponent::MakeInput(std::optional<std::string> body) c
         return v.value ? v.value->Int() : 0;
     };
     in.agent = asText(kOptionUserAgentString);
-    in.followRedirects = asInt(kOptionEnableRedirects) != 0;
     in.maxRedirects = asInt(kOptionMaxAutomaticRedirects);
-    in.http11 = asInt(kOptionEnableHttp1_1) != 0;
-    in.ignoreTlsErrors = asInt(kOptionSslErrorIgnoreFlags) != 0;
-    in.headersOnly = asInt(kOptionReadHeadersOnly) != 0;
-    in.proxySetting = m_proxySetting;
-    in.proxyServer = m_proxyServer;
-    in.bypassList = m_bypassList;
-    in.user = m_user;
-    in.password = m_password;
-    in.credentialsForProxy = m_credentialsForProxy;
-    in.clientCertificate = m_clientCertificate;
+    for (const auto& [field, option] : kOptionSwitches) in.*field = asInt(option) != 0;
     if (const NetworkPolicy* policy = CurrentNetworkPolicy()) in.policy = *policy;
     const NetworkLimits limits = CurrentNetworkLimits();
     in.maxBytes = limits.requestMaxBytes;

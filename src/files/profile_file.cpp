@@ -14,32 +14,12 @@
 #include <system_error>
 #include <thread>
 
+#include "files/ini_reader.h"
 #include "text/ascii.h"
 
 namespace kestrane {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-// The name of a section line ("[name]"), or nothing for any other line.
-std::optional<std::string_view> SectionName(std::string_view line) {
-    const std::string_view t = TrimBlanks(line);
-    if (t.empty() || t.front() != '[') return std::nullopt;
-    const auto close = t.find(']');
-    return TrimBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-}
-
-// The key of a key line ("key=value"), or nothing.
-std::optional<std::string_view> KeyName(std::string_view line) {
-    const auto eq = line.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
-    return TrimBlanks(line.substr(0, eq));
-}
 
 // A file descriptor closed on every way out.
 class Fd {
@@ -127,64 +107,52 @@ std::optional<std::string> FollowLinksAsAllowed(const std::string& given, uid_t 
 
 ProfileFile::ProfileFile(std::string_view bytes) {
     m_sections.emplace_back();  // the lines before the first header
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lf = bytes.find('\n', at);
-        Line line;
-        if (lf == std::string_view::npos) {
-            line.text = bytes.substr(at);
-            at = bytes.size();
-        } else {
-            line.text = bytes.substr(at, lf - at);
-            line.end = "\n";
-            at = lf + 1;
-        }
-        if (!line.end.empty() && !line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            line.end = "\r\n";
-        }
-        if (const auto name = SectionName(line.text)) {
-            m_sectionIndex.try_emplace(MatchName(*name), m_sections.size());
+    for (const IniFileLine& fileLine : SplitIniFile(bytes)) {
+        const IniLine read = ReadIniFileLine(fileLine.text);
+        if (read.kind == IniLineKind::kSection) {
+            // A section the file holds twice is read on into the last one.
+            m_sectionIndex.insert_or_assign(read.name.Str(), m_sections.size());
+            m_sectionMatchNames.insert(MatchName(read.name.View()));
             m_sections.emplace_back();
             m_sections.back().keysEnd = 1;
         }
         Section& section = m_sections.back();
-        if (section.lines.empty() || !TrimBlanks(line.text).empty()) section.keysEnd = section.lines.size() + 1;
+        if (section.lines.empty() || read.kind != IniLineKind::kBlank) section.keysEnd = section.lines.size() + 1;
+        Line line{std::string(fileLine.text), std::string(fileLine.end), std::nullopt};
+        if (read.kind == IniLineKind::kKey) line.key = MatchName(read.name.View());
         section.lines.push_back(std::move(line));
     }
 }
 
-std::string ProfileFile::MatchName(std::string_view name) { return AsciiLower(TrimBlanks(name)); }
+std::string ProfileFile::MatchName(std::string_view name) { return AsciiLower(name); }
 
 void ProfileFile::IndexKeys(Section& section) {
     if (section.indexed) return;
     for (std::size_t i = 1; i < section.lines.size(); ++i) {
-        if (const auto key = KeyName(section.lines[i].text)) section.keys.try_emplace(AsciiLower(*key), i);
+        // The last line of a key is the one whose value a reader keeps.
+        if (section.lines[i].key) section.keys.insert_or_assign(*section.lines[i].key, i);
     }
     section.indexed = true;
 }
 
 bool ProfileFile::SetKey(const Text& section, const Text& key, const Text& value) {
-    if (HasLineBreak(section.View()) || HasLineBreak(key.View()) || HasLineBreak(value.View())) return false;
-    if (section.View().find(']') != std::string_view::npos || key.View().find('=') != std::string_view::npos) return false;
-    if (TrimBlanks(key.View()).starts_with("[")) return false;
+    if (!IniKeyReadsBack(section, key, value)) return false;
     std::string newLine = key.Str() + "=" + value.Str();
 
     if (m_sections.empty()) m_sections.emplace_back();
-    const std::string sectionName = MatchName(section.View());
-    auto found = m_sectionIndex.find(sectionName);
+    auto found = m_sectionIndex.find(section.Str());
     if (found == m_sectionIndex.end()) {
+        // A section the file spells otherwise (another letter case) would take
+        // the key, and a reader would find it under that other name.
+        if (!m_sectionMatchNames.insert(MatchName(section.View())).second) return false;
         Section added;
-        added.lines.push_back(Line{"[" + section.Str() + "]", "\r\n"});
+        added.lines.push_back(Line{"[" + section.Str() + "]", "\r\n", std::nullopt});
         added.keysEnd = 1;
         added.indexed = true;
-        found = m_sectionIndex.emplace(sectionName, m_sections.size()).first;
+        found = m_sectionIndex.emplace(section.Str(), m_sections.size()).first;
         m_sections.push_back(std::move(added));
     }
     Section& s = m_sections[found->second];
-    // A section the file spells otherwise (another letter case) would take the
-    // key, and a reader would find it under that other name.
-    if (SectionName(s.lines.front().text) != TrimBlanks(section.View())) return false;
     IndexKeys(s);
     const std::string keyName = MatchName(key.View());
     if (const auto at = s.keys.find(keyName); at != s.keys.end()) {
@@ -196,7 +164,7 @@ bool ProfileFile::SetKey(const Text& section, const Text& key, const Text& value
         return true;
     }
     s.keys.emplace(keyName, s.lines.size() + s.added.size());
-    s.added.push_back(Line{std::move(newLine), "\r\n"});
+    s.added.push_back(Line{std::move(newLine), "\r\n", std::nullopt});
     m_changed = true;
     return true;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "text/text.h"
@@ -24,43 +25,50 @@ namespace kestrane {
 // behaves as the system's private-profile write: a missing section is added
 // at the end, a key that is there gets its value replaced in place, a new key
 // goes after the last non-blank line of its section, every other line stays
-// as it was, and sections and keys match without regard to ASCII letter case
-// or surrounding blanks. A key write costs the same however large the file.
+// as it was, and keys match without regard to ASCII letter case. Sections
+// and keys are found as ReadIniLine reads them, and where a file holds a
+// section or a key twice, the write goes to the last one, the one a reader's
+// value comes from: what a key write puts in always reads back. A key write
+// costs the same however large the file.
 class ProfileFile {
 public:
     ProfileFile() = default;
     // The file whose bytes are `content`.
     explicit ProfileFile(std::string_view content);
 
-    // Sets section/key to value. Refuses (false) a section, key or value with
-    // a CR or LF, a section holding "]", a key holding "=" and a key that
-    // would read back as a section line ("[..."): each would change the
-    // file's structure or land under another name when it is read again.
+    // Sets section/key to value. Refuses (false) what would not read back as
+    // it is (IniKeyReadsBack: a CR or LF anywhere, a section holding "]", a
+    // key holding "=", beginning with a space or "[", a value ending in a
+    // space, a 0x1A byte), and a section that the file spells otherwise (in
+    // another letter case): it would take the key under that other name.
     bool SetKey(const Text& section, const Text& key, const Text& value);
 
     // True once a key write changed the content.
     bool Changed() const { return m_changed; }
     std::string Content() const;
 
-    // The form under which a section or key name is matched.
+    // The form under which a section or key name, as ReadIniLine reads it,
+    // is matched.
     static std::string MatchName(std::string_view name);
 
 private:
     struct Line {
         std::string text;  // without its line end
         std::string end;   // "\r\n", "\n" or "" for a last line without one
+        std::optional<std::string> key;  // the MatchName of a key line's name
     };
     struct Section {
         std::vector<Line> lines;        // the header line first (none for the lines before any header)
         std::size_t keysEnd = 0;        // new keys go before this line: after the last non-blank one
         std::vector<Line> added;        // new keys, in the order written
-        std::unordered_map<std::string, std::size_t> keys;  // match name -> line (added ones after `lines`)
+        std::unordered_map<std::string, std::size_t> keys;  // match name -> last line (added ones after `lines`)
         bool indexed = false;
     };
     void IndexKeys(Section& section);
 
     std::vector<Section> m_sections;  // the first holds what comes before any header
-    std::unordered_map<std::string, std::size_t> m_sectionIndex;  // first section of each match name
+    std::unordered_map<std::string, std::size_t> m_sectionIndex;  // last section of each name, as read
+    std::unordered_set<std::string> m_sectionMatchNames;          // MatchName of every section
     bool m_changed = false;
 };
 

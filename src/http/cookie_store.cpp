@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "files/ini_reader.h"
 #include "files/profile_file.h"
 
 namespace kestrane {
@@ -18,19 +19,6 @@ namespace kestrane {
 namespace {
 
 std::string IndexKey(const Text& host, const Text& name) { return host.Str() + '\0' + name.Str(); }
-
-bool BeginsWithSpace(const Text& t) { return t.At(1) == ' ' || t.View().starts_with("\xA1\xA1"); }
-bool EndsWithSpace(const Text& t) { return t.View().ends_with(' ') || t.View().ends_with("\xA1\xA1"); }
-
-// True when the line "name=value" under the section line "[host]" reads back
-// as this very cookie.
-bool ReadsBackAsItIs(const CookieEntry& e) {
-    const auto clean = [](const Text& t) { return t.View().find_first_of("\r\n\x1A") == std::string_view::npos; };
-    if (!clean(e.host) || !clean(e.name) || !clean(e.value)) return false;
-    if (e.host.View().find(']') != std::string_view::npos) return false;
-    if (e.name.View().find('=') != std::string_view::npos || e.name.At(1) == '[' || BeginsWithSpace(e.name)) return false;
-    return !EndsWithSpace(e.value);
-}
 
 // The bytes of the regular file `fileName`, at most kMaxCookieFileBytes of
 // them. A FIFO, device or socket is refused before a byte is read: opening
@@ -128,38 +116,19 @@ int CookieStore::GetCookieNames(const Text& host, std::vector<Text>& names) cons
     return static_cast<int>(names.size());
 }
 
-void CookieStore::ReadLine(const Text& line, Text& section) {
-    if (line.IsBlank()) return;
-    const Text trimmed = line.Trimmed();
-    if (trimmed.At(1) == '[') {
-        section = trimmed.Mid(2, trimmed.Length() - 2);
-        return;
-    }
-    const int eq = trimmed.Find("=");
-    if (eq == -1) return;
-    SetCookie(section, trimmed.Left(eq - 1), trimmed.Mid(eq + 1, trimmed.Length()));
+void CookieStore::ReadLine(const IniLine& line, Text& section) {
+    if (line.kind == IniLineKind::kSection) section = line.name;
+    // SetCookie drops a pair without a section, or with a blank name.
+    if (line.kind == IniLineKind::kKey) SetCookie(section, line.name, line.value);
 }
 
 bool CookieStore::LoadFromFile(const Text& fileName) {
     const std::optional<std::string> bytes = ReadCookieFile(fileName);
     if (!bytes) return false;
+    // The profile file's key writes read the file the same way, so a key a
+    // save wrote is read back where the save put it.
     Text section;
-    // Lines end at LF, a CR before it is dropped, and the last line needs no
-    // LF; at least one line is read, so an empty file gives one empty line.
-    const std::string_view all = *bytes;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t lf = all.find('\n', at);
-        std::string_view raw = all.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
-        if (raw.ends_with('\r')) raw.remove_suffix(1);
-        // A NUL or 0x1A byte ends the line's text; reading goes on with the next line.
-        if (const auto stop = raw.find_first_of(std::string_view("\0\x1A", 2)); stop != std::string_view::npos) {
-            raw = raw.substr(0, stop);
-        }
-        ReadLine(Text(std::string(raw)), section);
-        if (lf == std::string_view::npos) break;
-        at = lf + 1;
-    }
+    for (const IniFileLine& line : SplitIniFile(*bytes)) ReadLine(ReadIniFileLine(line.text), section);
     return true;
 }
 
@@ -177,7 +146,7 @@ bool CookieStore::SaveToFile(const Text& fileName) {
         const std::string section = ProfileFile::MatchName(e.host.View());
         const auto [owner, fresh] = hostOfSection.try_emplace(section, &e.host);
         const bool sameHost = fresh || *owner->second == e.host;
-        if (!ReadsBackAsItIs(e) || !sameHost || !keysTaken.insert(section + '\0' + ProfileFile::MatchName(e.name.View())).second) {
+        if (!IniKeyReadsBack(e.host, e.name, e.value) || !sameHost || !keysTaken.insert(section + '\0' + ProfileFile::MatchName(e.name.View())).second) {
             allTaken = false;
             continue;
         }
@@ -190,7 +159,7 @@ bool CookieStore::LoadFromText(const Text& text) {
     const std::vector<Text> lines = text.Split("\r\n");
     if (lines.empty()) return false;
     Text section;
-    for (const Text& line : lines) ReadLine(line, section);
+    for (const Text& line : lines) ReadLine(ReadIniLine(line), section);
     return true;
 }
 

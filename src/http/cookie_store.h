@@ -3,15 +3,20 @@
 
 // CookieStore: cookies kept as (host, name, value) entries, with the list of
 // hosts the store has seen, and an INI-style file form (one section per host,
-// one "name=value" line per cookie). Hosts and names compare byte for byte;
-// every lookup walks from the first entry and the first fit wins.
+// one "name=value" line per cookie). Hosts and names compare byte for byte.
+// Lookups by host and name go through a hash index kept beside the entries,
+// so they cost the same however many cookies there are; the entries and the
+// host list keep the order in which they were added.
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "files/ini_reader.h"
 #include "text/text.h"
 
 namespace kestrane {
@@ -52,7 +57,8 @@ public:
     int GetHosts(std::vector<Text>& hosts) const;
     // Replaces `names` by the names of `host`'s cookies; returns their number.
     int GetCookieNames(const Text& host, std::vector<Text>& names) const;
-    // Reads INI-style lines from a regular file. False at once, having read
+    // Reads a file's lines as ReadIniFileLine does (a NUL or 0x1A byte ends a
+    // line's text), a pair to the section above it. False at once, having read
     // nothing, when it cannot be opened, is not a regular file (a directory,
     // FIFO, device or socket: it never waits for a writer) or holds more than
     // kMaxCookieFileBytes.
@@ -63,20 +69,23 @@ public:
     // written (it then keeps its last good content), another save held the
     // file's lock for kProfileLockWait, a symlink or lock file in a shared
     // directory belongs to another user (MayUseInSharedDirectory), or a cookie was refused
-    // because it would not read back as it is: a host holding "]", a name
-    // beginning with a space or "[" or holding "=", a value ending in a space,
-    // a CR, LF or 0x1A byte anywhere, or a host or name that the file would
-    // merge with an earlier one (they match without regard to letter case).
-    // The other cookies are written. Takes time linear in the number of
-    // cookies and the file's size.
+    // because it would not read back as it is (IniKeyReadsBack: a host holding
+    // "]", a name beginning with a space or "[" or holding "=", a value ending
+    // in a space, a CR, LF or 0x1A byte anywhere), because the file spells its
+    // host's section in another letter case, or because the file would merge
+    // its host or name with an earlier one (they match without regard to
+    // letter case). The other cookies are written. When it returns true,
+    // LoadFromFile gives back every cookie as it is, whatever else the file
+    // held. Takes time linear in the number of cookies and the file's size.
     bool SaveToFile(const Text& fileName);
-    // Reads INI-style lines from a text split at CR LF; false when it has none.
+    // Reads the lines of a text split at CR LF, as ReadIniLine does; false
+    // when it has none.
     bool LoadFromText(const Text& text);
 
     const std::vector<CookieEntry>& Entries() const { return m_entries; }
 
 private:
-    void ReadLine(const Text& line, Text& section);
+    void ReadLine(const IniLine& line, Text& section);
     void Reindex();
 
     std::vector<CookieEntry> m_entries;
@@ -86,7 +95,41 @@ private:
     std::unordered_map<std::string, int> m_perHost;
 };
 
-// The program-wide store: created empty at start-up, destroyed by the exit step.
-inline std::unique_ptr<CookieStore> GlobalCookieStore;
+// The window program's one store, used by the cookie exchange. It belongs to
+// the window's thread: start-up makes it there, the exit step resets it
+// there, and only that thread may touch it in between, for the store has no
+// lock. The parse's worker thread never does: the parse leaves cookie keeping
+// off. Debug builds assert on every touch that it comes from the thread that
+// made the store; release builds check nothing. While no store is made (as in
+// kestrane-cli, which needs none) any thread may see that there is none.
+class WindowCookieStore {
+public:
+    // Makes `store` the program's store, owned by the calling thread.
+    WindowCookieStore& operator=(std::unique_ptr<CookieStore> store) {
+        AssertOwnThread();
+        m_store = std::move(store);
+        m_owner = m_store ? std::this_thread::get_id() : std::thread::id();
+        return *this;
+    }
+    // Destroys the store; afterwards no thread owns it.
+    void reset() { *this = nullptr; }
+    explicit operator bool() const {
+        AssertOwnThread();
+        return m_store != nullptr;
+    }
+    CookieStore* operator->() const {
+        AssertOwnThread();
+        return m_store.get();
+    }
+    CookieStore& operator*() const { return *operator->(); }
+
+private:
+    void AssertOwnThread() const { assert(m_owner == std::thread::id() || m_owner == std::this_thread::get_id()); }
+
+    std::unique_ptr<CookieStore> m_store;
+    std::thread::id m_owner;  // the thread that made the store; none while there is none
+};
+
+inline WindowCookieStore GlobalCookieStore;
 
 }  // namespace kestrane

@@ -7,9 +7,10 @@
 // component call yields the empty value of the expected kind, and LastError
 // tells what happened.
 //
-// A value type: a copy shares the component instance (a request opened
-// through one is the request of the other), and has its own switch and host.
-// The instance is released when the last copy goes.
+// A handle, not a value: a copy shares the component instance and so its
+// connection (a request opened through one is the request of the other), and
+// has its own switch and host. The instance is released when the last copy
+// goes.
 
 #include <cstdint>
 #include <optional>

@@ -14,7 +14,7 @@
 
 namespace kestrane {
 
-// A value type: a copy shares the component instance and the match
+// A handle, not a value: a copy shares the component instance and the match
 // collection, and keeps the same count. Both are released when the last copy
 // goes.
 class ScriptRegex {

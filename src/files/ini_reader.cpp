@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "files/ini_reader.h"
+
+#include "text/ascii.h"
+
+namespace kestrane {
+
+IniLine ReadIniLine(const Text& line) {
+    const Text trimmed = line.Trimmed();
+    if (trimmed.IsEmpty()) return {};
+    if (trimmed.At(1) == '[') return {IniLineKind::kSection, trimmed.Mid(2, trimmed.Length() - 2), Text()};
+    const int eq = trimmed.Find("=");
+    if (eq == -1) return {IniLineKind::kOther, Text(), Text()};
+    return {IniLineKind::kKey, trimmed.Left(eq - 1), trimmed.Mid(eq + 1, trimmed.Length())};
+}
+
+std::vector<IniFileLine> SplitIniFile(std::string_view bytes) {
+    std::vector<IniFileLine> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t lf = bytes.find('\n', at);
+        if (lf == std::string_view::npos) {
+            lines.push_back({bytes.substr(at), {}});
+            break;
+        }
+        const std::size_t end = lf > at && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+        lines.push_back({bytes.substr(at, end - at), bytes.substr(end, lf + 1 - end)});
+        at = lf + 1;
+    }
+    return lines;
+}
+
+IniLine ReadIniFileLine(std::string_view text) {
+    // Text keeps the bytes before a NUL by itself.
+    return ReadIniLine(Text(text.substr(0, text.find('\x1A'))));
+}
+
+bool IniKeyReadsBack(const Text& section, const Text& key, const Text& value) {
+    if (HasLineBreak(section.View()) || HasLineBreak(key.View()) || HasLineBreak(value.View())) return false;
+    // "[section]" begins with "[" and ends with "]", so no trim touches it and
+    // the reader takes exactly the bytes between: only a byte that ends the
+    // read text early keeps it from reading back.
+    if (section.View().find_first_of("]\x1A") != std::string_view::npos) return false;
+    const IniLine line = ReadIniFileLine((key + "=" + value).View());
+    return line.kind == IniLineKind::kKey && line.name == key && line.value == value;
+}
+
+}  // namespace kestrane
