@@ -33,6 +33,7 @@
 #include "net/curl_session.h"
 #include "process/runtime_error.h"
 #include "process/standard_streams.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ enum ExitStatus : int {
     kAria2Failed = 4,
     kOutputFailed = 5,
 };
-
-std::string TrimWhite(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
 
 // What a report says of its subject: enough to find the line, never a
 // megabyte of pasted text echoed back.
@@ -132,7 +127,7 @@ public:
         if (m_nextGiven < m_given.size()) return InputLine{std::move(m_given[m_nextGiven++]), false};
         InputLine line;
         while (m_readStdin && ReadInputLine(stdin, line)) {
-            if (!line.tooLong) line.text = TrimWhite(line.text);
+            if (!line.tooLong) line.text = std::string(TrimAsciiSpace(line.text));
             if (!line.text.empty() || line.tooLong) return line;
         }
         return std::nullopt;

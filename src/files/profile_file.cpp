@@ -20,25 +20,19 @@ namespace kestrane {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 // The name of a section line ("[name]"), or nothing for any other line.
 std::optional<std::string_view> SectionName(std::string_view line) {
-    const std::string_view t = TrimBlanks(line);
+    const std::string_view t = TrimAsciiBlanks(line);
     if (t.empty() || t.front() != '[') return std::nullopt;
     const auto close = t.find(']');
-    return TrimBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    return TrimAsciiBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
 }
 
 // The key of a key line ("key=value"), or nothing.
 std::optional<std::string_view> KeyName(std::string_view line) {
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    return TrimBlanks(line.substr(0, eq));
+    return TrimAsciiBlanks(line.substr(0, eq));
 }
 
 // A file descriptor closed on every way out.
@@ -149,12 +143,12 @@ ProfileFile::ProfileFile(std::string_view bytes) {
             m_sections.back().keysEnd = 1;
         }
         Section& section = m_sections.back();
-        if (section.lines.empty() || !TrimBlanks(line.text).empty()) section.keysEnd = section.lines.size() + 1;
+        if (section.lines.empty() || !TrimAsciiBlanks(line.text).empty()) section.keysEnd = section.lines.size() + 1;
         section.lines.push_back(std::move(line));
     }
 }
 
-std::string ProfileFile::MatchName(std::string_view name) { return AsciiLower(TrimBlanks(name)); }
+std::string ProfileFile::MatchName(std::string_view name) { return AsciiLower(TrimAsciiBlanks(name)); }
 
 void ProfileFile::IndexKeys(Section& section) {
     if (section.indexed) return;
@@ -167,7 +161,7 @@ void ProfileFile::IndexKeys(Section& section) {
 bool ProfileFile::SetKey(const Text& section, const Text& key, const Text& value) {
     if (HasLineBreak(section.View()) || HasLineBreak(key.View()) || HasLineBreak(value.View())) return false;
     if (section.View().find(']') != std::string_view::npos || key.View().find('=') != std::string_view::npos) return false;
-    if (TrimBlanks(key.View()).starts_with("[")) return false;
+    if (TrimAsciiBlanks(key.View()).starts_with("[")) return false;
     std::string newLine = key.Str() + "=" + value.Str();
 
     if (m_sections.empty()) m_sections.emplace_back();
@@ -184,7 +178,7 @@ bool ProfileFile::SetKey(const Text& section, const Text& key, const Text& value
     Section& s = m_sections[found->second];
     // A section the file spells otherwise (another letter case) would take the
     // key, and a reader would find it under that other name.
-    if (SectionName(s.lines.front().text) != TrimBlanks(section.View())) return false;
+    if (SectionName(s.lines.front().text) != TrimAsciiBlanks(section.View())) return false;
     IndexKeys(s);
     const std::string keyName = MatchName(key.View());
     if (const auto at = s.keys.find(keyName); at != s.keys.end()) {
