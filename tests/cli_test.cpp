@@ -219,6 +219,7 @@ TEST(CliTest, WrongUsageExitsWithTwo) {
         {"--header 'Referer: http://x/' http://127.0.0.1/", "--header goes with --aria2 or --aria2-rpc"},
         {"--aria2 --aria2-rpc http://127.0.0.1:6800/jsonrpc http://127.0.0.1/", "choose one of --aria2 and --aria2-rpc"},
         {"--aria2-rpc ftp://127.0.0.1/ http://127.0.0.1/", "--aria2-rpc takes an http"},
+        {"--aria2-rpc http:// http://127.0.0.1/", "--aria2-rpc takes an http"},
         {"--aria2-secret s http://127.0.0.1/", "--aria2-secret goes with --aria2-rpc"},
     };
     for (const auto& [args, message] : cases) {
@@ -358,6 +359,9 @@ TEST(TerminalSafeTest, Table) {
         {"del\x7f", "del\\x7f"},
         {"csi\xC2\x9B" "2J", "csi\\u009b2J"},
         {"nel\xC2\x85", "nel\\u0085"},
+        // C1 runs from U+0080 to U+009F; U+00A0 is the first that passes.
+        {"c1\xC2\x80", "c1\\u0080"},
+        {"apc\xC2\x9F", "apc\\u009f"},
         {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
         {"lone\x9B", "lone\\x9b"},
         {"cut\xE4\xB8", "cut\\xe4\\xb8"},

@@ -423,25 +423,31 @@ TEST_F(HttpRequestTest, ARequestEndsWhateverTheTimeouts) {
     SetNetworkLimits(NetworkLimits());
 }
 
-// Header bytes that are not UTF-8 come back as they were sent.
+// Header bytes that are not UTF-8 come back as they were sent; UTF-8 arrives
+// as the ANSI text.
 TEST_F(HttpRequestTest, ANonUtf8LocationKeepsItsBytes) {
-    // GBK, stray bytes, a cut UTF-8 sequence; and GBK whose last pair (D0 A1,
-    // "小") is also a well-formed UTF-8 sequence.
-    for (const std::string location : {"/\xD6\xD0\xCE\xC4/\xFF\x80z?\xE4\xB8", "/\xD6\xD0\xCE\xC4\xD0\xA1"}) {
-        server.Set("/gbk-redirect", Redirect(location));
+    struct Case {
+        std::string location;  // as sent
+        std::string want;      // the bytes of the ANSI text
+    } cases[] = {
+        // GBK, stray bytes, a cut UTF-8 sequence.
+        {"/\xD6\xD0\xCE\xC4/\xFF\x80z?\xE4\xB8", "/\xD6\xD0\xCE\xC4/\xFF\x80z?\xE4\xB8"},
+        // GBK whose last pair (D0 A1, "小") is also a well-formed UTF-8 sequence.
+        {"/\xD6\xD0\xCE\xC4\xD0\xA1", "/\xD6\xD0\xCE\xC4\xD0\xA1"},
+        {"/\xE4\xB8\xAD", "/\xD6\xD0"},  // "/中"
+        // "/💀": outside the BMP, a surrogate pair whose low half (DC80) must
+        // not be taken for a kept byte 0x80; GBK has no such character.
+        {"/\xF0\x9F\x92\x80", "/?"},
+    };
+    for (const Case& c : cases) {
+        server.Set("/redirect", Redirect(c.location));
         HttpRequest r;
-        r.Open(std::nullopt, Url("/gbk-redirect"));
+        r.Open(std::nullopt, Url("/redirect"));
         r.Option(kOptionEnableRedirects, 0);
         r.Send();
-        EXPECT_EQ(r.GetResponseHeader(Text("Location")).Str(), location);
-        EXPECT_NE(r.GetAllResponseHeaders().Find(Text("Location: " + location + "\r\n")), -1);
+        EXPECT_EQ(r.GetResponseHeader(Text("Location")).Str(), c.want);
+        EXPECT_NE(r.GetAllResponseHeaders().Find(Text("Location: " + c.want + "\r\n")), -1) << c.want;
     }
-    server.Set("/utf8-redirect", Redirect("/\xE4\xB8\xAD"));
-    HttpRequest r;
-    r.Open(std::nullopt, Url("/utf8-redirect"));
-    r.Option(kOptionEnableRedirects, 0);
-    r.Send();
-    EXPECT_EQ(AnsiToUtf8(r.GetResponseHeader(Text("Location"))), "/中");  // UTF-8 arrives as the ANSI text
 }
 
 // Credentials answer a server's challenge, Basic or Digest.
@@ -536,6 +542,30 @@ TEST(HttpRequestTlsTest, AClientCertificateIsPresented) {
             EXPECT_NE(r.ResponseText().Find("s_server"), -1);
         }
     }
+}
+
+// Open's own test of a scheme: the four letters in any case, and nothing more.
+TEST(BeginsWithHttpLettersTest, Table) {
+    struct Case {
+        const char* url;
+        bool want;
+    } cases[] = {
+        {"http://d.example/", true},
+        {"HTTPS://d.example/", true},
+        {"Http://x", true},
+        // Looser than a test of an address: these count as having their scheme too.
+        {"http", true},
+        {"httpbin.example/x", true},
+        {"HTTP:x", true},
+        {"http://", true},
+        {"", false},
+        {"htt", false},
+        {"d.example/x", false},
+        {"ftp://d.example/", false},
+        {" http://x", false},
+        {"\xA3\xE8ttp://x", false},  // a full-width "h" is no "h"
+    };
+    for (const Case& c : cases) EXPECT_EQ(BeginsWithHttpLetters(Text(c.url)), c.want) << c.url;
 }
 
 TEST(HostOfUrlTest, Table) {

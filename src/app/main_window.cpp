@@ -204,7 +204,7 @@ void MainWindow::ParseEnded(const NoLinkReason& reason) {
     auto* share = qobject_cast<QLineEdit*>(Widget(Control::编辑框_百度));
     const QString address = ToQString(m_lastShare);
     QString shown = address;
-    if (!IsDownloadAddress(GetText(Control::编辑框_下载地址).View())) {
+    if (!IsCompleteHttpAddress(GetText(Control::编辑框_下载地址).View())) {
         const QString why = ToQString(DescribeInChinese(reason));
         shown = address.isEmpty() ? why : why + QStringLiteral("：") + address;
     }

@@ -14,10 +14,9 @@ namespace kestrane {
 namespace {
 
 std::optional<double> ParseNumber(const std::u16string& s) {
-    std::string ascii = Utf16ToUtf8(s);
-    const auto first = ascii.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::nullopt;
-    ascii = ascii.substr(first, ascii.find_last_not_of(" \t") - first + 1);
+    const std::string utf8 = Utf16ToUtf8(s);
+    const std::string_view ascii = TrimAsciiBlanks(utf8);
+    if (ascii.empty()) return std::nullopt;
     double value = 0;
     const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;

@@ -28,6 +28,11 @@ namespace {
 
 using Args = std::vector<Variant>;
 
+// What the options read before anything was written to them: the component's own defaults.
+constexpr std::int32_t kUtf8CodePage = 65001;  // the code page the URL is read in
+constexpr std::int32_t kDefaultMaxAutomaticRedirects = 10;
+constexpr std::int32_t kDefaultMaxResponseDrainSize = 1 << 20;  // 1 MiB
+
 std::string Narrow(const Variant& v) { return v.GetKind() == Variant::Kind::kString ? Utf16ToUtf8(v.String()) : ""; }
 
 // A text that would end or split a line of the request is refused.
@@ -298,10 +303,14 @@ Variant HttpRequestComponent::ResponseText(Args&) {
     for (const std::string& line : r.headerLines) {
         const std::string lower = AsciiLower(line);
         if (!lower.starts_with("content-type:")) continue;
-        if (const auto at = lower.find("charset="); at != std::string::npos) {
-            charset = line.substr(at + 8);
+        constexpr std::string_view kCharset = "charset=";
+        if (const auto at = lower.find(kCharset); at != std::string::npos) {
+            const std::size_t value = at + kCharset.size();
+            charset = line.substr(value);
             charset = charset.substr(0, charset.find_first_of("; \""));
-            if (charset.empty() && line.size() > at + 9) charset = line.substr(at + 9, line.find('"', at + 9) - at - 9);
+            // A quoted name: its first byte is the quote, the name runs to the next one.
+            const std::size_t quoted = value + 1;
+            if (charset.empty() && line.size() > quoted) charset = line.substr(quoted, line.find('"', quoted) - quoted);
         }
     }
     return Variant(DecodeCharset(r.body, charset));
@@ -320,9 +329,7 @@ Variant HttpRequestComponent::GetResponseHeader(Args& a) {
     const std::string prefix = Narrow(a[0]) + ":";
     for (const std::string& line : Answer().headerLines) {
         if (!StartsWithIgnoringAsciiCase(line, prefix)) continue;
-        std::string value = line.substr(prefix.size());
-        value.erase(0, value.find_first_not_of(" \t"));
-        return Variant(DecodeKeepingBytes(value));
+        return Variant(DecodeKeepingBytes(TrimLeadingAsciiBlanks(std::string_view(line).substr(prefix.size()))));
     }
     RaiseComponentError("the requested header was not found");
 }
@@ -338,10 +345,10 @@ Variant HttpRequestComponent::OptionValue(int index) const {
     switch (index) {
         case kOptionUserAgentString: return Variant(Utf8ToUtf16(kHttpRequestDefaultAgent));
         case kOptionUrl: return Variant(Utf8ToUtf16(m_response && !m_response->finalUrl.empty() ? m_response->finalUrl : m_request.url));
-        case kOptionUrlCodePage: return Variant(std::int32_t{65001});
+        case kOptionUrlCodePage: return Variant(kUtf8CodePage);
         case kOptionEnableRedirects: return Variant(true);
-        case kOptionMaxAutomaticRedirects: return Variant(std::int32_t{10});
-        case kOptionMaxResponseDrainSize: return Variant(std::int32_t{1 << 20});
+        case kOptionMaxAutomaticRedirects: return Variant(kDefaultMaxAutomaticRedirects);
+        case kOptionMaxResponseDrainSize: return Variant(kDefaultMaxResponseDrainSize);
         case kOptionEnableHttp1_1: return Variant(true);
         default: return Variant(std::int32_t{0});
     }
@@ -444,7 +451,8 @@ TransferInput HttpRequestComponent::MakeInput(std::optional<std::string> body) c
     in.receiveMs = limit(t[kReceiveTimeout]);
     // However the four are set, the request as a whole ends: a step without
     // a limit must not let a trickling server hold it for ever.
-    const long sum = limit(t[0]) + limit(t[1]) + limit(t[2]) + limit(t[3]);
+    long sum = 0;
+    for (const long ms : t) sum += limit(ms);
     const bool allLimited = std::all_of(t.begin(), t.end(), [](long ms) { return ms > 0; });
     const long defaultTotal = static_cast<long>(limits.requestTotal.count());
     in.totalMs = !m_timeouts ? defaultTotal : allLimited ? sum : std::max(defaultTotal, sum);

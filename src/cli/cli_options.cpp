@@ -3,11 +3,13 @@
 
 #include <getopt.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include "resolve/no_link_reason.h"
+#include "text/ascii.h"
 
 namespace kestrane {
 
@@ -143,15 +145,13 @@ constexpr option kLongOptions[] = {
 constexpr const char* kShortOptions = ":hVj:H:";
 
 std::optional<std::size_t> ParseJobs(const char* text) {
-    if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+    if (text == nullptr || !IsAsciiDigit(*text)) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const unsigned long n = std::strtoul(text, &end, 10);
     if (errno != 0 || *end != '\0' || n < 1 || n > kMaxJobs) return std::nullopt;
     return static_cast<std::size_t>(n);
 }
-
-bool StartsWithHttp(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
 }  // namespace
 
@@ -161,11 +161,11 @@ std::string HeaderProblem(const std::string& header) {
     if (colon == std::string::npos) return "has no colon (write 'Name: value')";
     if (colon == 0) return "has no name before the colon";
     // A field name is one token: letters, digits and !#$%&'*+-.^_`|~.
-    const auto tokenByte = [](unsigned char c) {
-        return std::isalnum(c) != 0 || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    const auto tokenByte = [](char c) {
+        return IsAsciiAlnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
     };
     for (std::size_t i = 0; i < colon; ++i) {
-        if (!tokenByte(static_cast<unsigned char>(header[i]))) return "has no header name before its colon (write 'Name: value')";
+        if (!tokenByte(header[i])) return "has no header name before its colon (write 'Name: value')";
     }
     return {};
 }
@@ -197,7 +197,7 @@ public:
                 m_options.headers.emplace_back(value);
                 return std::nullopt;
             case kAria2Rpc:
-                if (!StartsWithHttp(value)) {
+                if (!IsCompleteHttpAddress(value)) {
                     return UsageError{"--aria2-rpc takes an http:// or https:// address, such as http://127.0.0.1:6800/jsonrpc"};
                 }
                 m_options.aria2RpcUrl = value;

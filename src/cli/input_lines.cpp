@@ -3,17 +3,9 @@
 
 #include <utility>
 
+#include "text/ascii.h"
+
 namespace kestrane {
-
-namespace {
-
-std::string TrimWhite(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
-
-}  // namespace
 
 bool ReadInputLine(std::FILE* in, InputLine& line) {
     line.text.clear();
@@ -40,7 +32,7 @@ std::optional<InputLine> AddressSource::Next() {
     if (m_nextGiven < m_given.size()) return InputLine{std::move(m_given[m_nextGiven++]), false};
     InputLine line;
     while (m_input == StandardInput::kRead && ReadInputLine(m_in, line)) {
-        if (!line.tooLong) line.text = TrimWhite(line.text);
+        if (!line.tooLong) line.text = std::string(TrimAsciiSpace(line.text));
         if (!line.text.empty() || line.tooLong) return line;
     }
     return std::nullopt;

@@ -84,7 +84,7 @@ MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>&
     std::array<std::optional<std::string>, 3> hosts;
     std::array<bool, 3> usable{};
     for (std::size_t i = 0; i < 3; ++i) {
-        usable[i] = IsDownloadAddress(*addresses[i]);
+        usable[i] = IsCompleteHttpAddress(*addresses[i]);
         if (usable[i]) hosts[i] = UrlHost(Aria2Uri(*addresses[i]));
     }
     const auto leaveOut = [&](std::size_t i, const std::string& why) {

@@ -24,17 +24,15 @@ constexpr Field kFields[] = {
     {"md5", &ParseResult::md5},
 };
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 }  // namespace
 
 std::string Aria2Uri(const std::string& address) {
-    if (!IsDownloadAddress(address)) return {};
+    if (!IsCompleteHttpAddress(address)) return {};
     std::string out;
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char c : address) {
         const auto b = static_cast<unsigned char>(c);
-        if (IsControl(b) || b == ' ') {
+        if (IsAsciiControl(c) || c == ' ') {
             out += '%';
             out += kHex[b >> 4];
             out += kHex[b & 15];
@@ -77,17 +75,19 @@ std::string FormatJson(const ParseResult& r, bool batch) {
 
 namespace {
 
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000 in UTF-8
+
 // The length of the blank (space, tab, U+3000 ideographic space) at `at`, or 0.
 std::size_t BlankAt(std::string_view s, std::size_t at) {
     if (at >= s.size()) return 0;
-    if (s[at] == ' ' || s[at] == '\t') return 1;
-    return s.substr(at).starts_with("\xE3\x80\x80") ? 3 : 0;
+    if (IsAsciiBlank(s[at])) return 1;
+    return s.substr(at).starts_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
 }
 
 // The length of the blank that ends `s`, or 0.
 std::size_t BlankAtEnd(std::string_view s) {
-    if (!s.empty() && (s.back() == ' ' || s.back() == '\t')) return 1;
-    return s.ends_with("\xE3\x80\x80") ? 3 : 0;
+    if (!s.empty() && IsAsciiBlank(s.back())) return 1;
+    return s.ends_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
 }
 
 void TrimBlankEnd(std::string& s) {
@@ -126,8 +126,7 @@ std::string SafeFileName(const std::string& name) {
     std::string out;
     out.reserve(trimmed.size());
     for (const char c : trimmed) {
-        const auto b = static_cast<unsigned char>(c);
-        out += (c == '/' || c == '\\' || IsControl(b)) ? '_' : c;
+        out += (c == '/' || c == '\\' || IsAsciiControl(c)) ? '_' : c;
     }
     TrimNameEnds(out);
     if (out.size() > kMaxSafeNameBytes) {

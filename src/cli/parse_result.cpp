@@ -27,7 +27,7 @@ ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8) {
     r.shareClass = policy.ShareClass();
     r.refusals = policy.Refusals();
     // The mirror stage writes "http://" in front of an empty link: no link then.
-    if (!IsDownloadAddress(r.address1)) r.failure = DescribeInEnglish(ExplainNoLink(recorder));
+    if (!IsCompleteHttpAddress(r.address1)) r.failure = DescribeInEnglish(ExplainNoLink(recorder));
     return r;
 }
 

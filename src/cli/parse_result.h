@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "window/memory_window.h"
-#include "resolve/no_link_reason.h"  // IsDownloadAddress
+#include "resolve/no_link_reason.h"  // IsCompleteHttpAddress
 #include "net/network_policy.h"
 
 namespace kestrane {

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
+#include "resolve/no_link_reason.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
 
@@ -76,7 +76,7 @@ std::string FindExtractionCode(std::string_view around) {
             };
             skip();
             std::size_t n = 0;
-            while (i + n < around.size() && std::isalnum(static_cast<unsigned char>(around[i + n]))) ++n;
+            while (i + n < around.size() && IsAsciiAlnum(around[i + n])) ++n;
             if (n == 4) return std::string(around.substr(i, n));
         }
     }
@@ -110,8 +110,7 @@ PastedAddress ExtractShareAddress(const std::string& text) {
         if (EndsAddress(NextUtf8(view, next, valid))) break;
     }
     out.address = TrimTrailingPunctuation(std::string(view.substr(start, end - start)));
-    const std::size_t schemeLength = StartsWithIgnoringAsciiCase(out.address, "https://") ? 8 : 7;
-    if (out.address.size() == schemeLength) {
+    if (!IsCompleteHttpAddress(out.address)) {  // the scheme and nothing after it
         out.problem = "no http or https address in it";
         out.address.clear();
         return out;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace kestrane {
@@ -33,7 +34,7 @@ std::string TerminalSafe(std::string_view text) {
                 case '\r': out += "\\r"; break;
                 case '\t': out += "\\t"; break;
                 default:
-                    if (b < 0x20 || b == 0x7F) {
+                    if (IsAsciiControl(text[i])) {
                         AppendHex(out, "\\x%02x", b);
                     } else {
                         out += static_cast<char>(b);

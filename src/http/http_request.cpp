@@ -7,6 +7,7 @@
 #include "automation/call_outcome.h"
 #include "automation/component_library.h"
 #include "automation/dispatch.h"
+#include "text/ascii.h"
 
 namespace kestrane {
 
@@ -74,7 +75,7 @@ void HttpRequest::SetCredentials(const Text& userName, const Text& password, std
 }
 
 Text HttpRequest::Open(const std::optional<Text>& method, const Text& url, std::optional<bool> async) {
-    const Text opened = url.Lower().StartsWith("http") ? url : Text("http://") + url;
+    const Text opened = BeginsWithHttpLetters(url) ? url : Text("http://") + url;
     CallMember(m_requestObject, member::kOpen, kMethod,
                {TextArg(method.value_or(Text("GET"))), TextArg(opened), Variant(async.value_or(false))});
     m_host = HostOfUrl(opened);
@@ -138,9 +139,24 @@ Text HttpRequest::GetResponseCookie(const Text& name) { return ResponseCookieVal
 
 Text HttpRequest::GetSetCookieLines() { return SetCookieLines(m_requestObject); }
 
+bool BeginsWithHttpLetters(const Text& url) { return StartsWithIgnoringAsciiCase(url.View(), "http"); }
+
+namespace {
+
+// Where the host of `lower` begins (1-based): past the scheme and its "://",
+// the scheme known by its word alone, as Open knows it; at the start when
+// there is none.
+int HostStart(const Text& lower) {
+    for (const std::string_view scheme : {"https://", "http://"}) {
+        if (lower.View().starts_with(scheme.substr(0, scheme.find(':')))) return static_cast<int>(scheme.size()) + 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
 Text HostOfUrl(const Text& url) {
-    const Text lower = url.Lower();
-    const int start = lower.StartsWith("https") ? 9 : lower.StartsWith("http") ? 8 : 1;
+    const int start = HostStart(url.Lower());
     // The authority ends at the first "/", "?" or "#".
     int end = url.Length() + 1;
     for (const char* stop : {"/", "?", "#"}) {

@@ -51,8 +51,8 @@ public:
     // `credentialsFor` is an HttpCredentialsFor, kCredentialsForServer when omitted.
     void SetCredentials(const Text& userName, const Text& password,
                         std::optional<std::int32_t> credentialsFor = std::nullopt);
-    // Opens a request for `url`, completed with "http://" in front when its
-    // lower-cased text does not begin with "http". Returns the URL as opened,
+    // Opens a request for `url`, completed with "http://" in front unless
+    // BeginsWithHttpLetters(url). Returns the URL as opened,
     // for the caller to keep; `host` becomes HostOfUrl of it.
     Text Open(const std::optional<Text>& method, const Text& url, std::optional<bool> async = std::nullopt);
     void SetRequestHeader(const Text& headerName, const Text& headerValue);
@@ -88,6 +88,14 @@ private:
     bool m_keepCookies = false;
     Text m_host;
 };
+
+// True when the first four bytes of `url` are "http" in any letter case:
+// Open's test of whether a URL already has its scheme. Loose on purpose, as
+// callers of the request component rely on: "httpbin.example/x", "HTTP:x" and
+// "http" all count and get no "http://" in front. It says nothing of whether
+// `url` is a usable address; the programs' own, stricter test of that is
+// IsCompleteHttpAddress ("http://" or "https://" and something after it).
+bool BeginsWithHttpLetters(const Text& url);
 
 // The lower-case host of `url`: after "http://" or "https://" (the scheme in
 // any letter case) or from the start without a scheme, up to the first "/",

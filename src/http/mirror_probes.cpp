@@ -9,6 +9,8 @@ namespace kestrane {
 
 namespace {
 constexpr const char* kHostPattern = R"((http://)[\w\.]+[^/])";
+// The scheme every match of kHostPattern begins with; the server name follows it.
+constexpr std::string_view kProbeScheme = "http://";
 }  // namespace
 
 RedirectProbe GetRedirectTarget(const Text& url) {
@@ -28,7 +30,7 @@ ProbeTarget SplitProbeUrl(const Text& url) {
     hostPattern.ForEachMatch(url.View(), [&](const PatternMatch& match) { m = Text(match.Group(0)); });
     ProbeTarget target;
     target.objectPath = url.Right(url.Length() - m.Length());
-    target.serverName = m.Mid(8, m.Length());
+    target.serverName = m.Mid(static_cast<int>(kProbeScheme.size()) + 1, m.Length());  // Mid counts from 1
     return target;
 }
 

@@ -8,6 +8,7 @@
 #include "net/curl_setup.h"
 #include "net/network_limits.h"
 #include "net/transfer_cancel.h"
+#include "text/ascii.h"
 
 namespace kestrane {
 
@@ -27,8 +28,7 @@ std::size_t OnBody(char*, std::size_t, std::size_t, void*) { return 0; }
 bool IsPlainHostName(const Text& name) {
     if (name.IsEmpty()) return false;
     for (const char c : name.View()) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_' || c == '.';
+        const bool ok = IsAsciiAlnum(c) || c == '-' || c == '_' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -36,8 +36,7 @@ bool IsPlainHostName(const Text& name) {
 
 bool IsSafeRequestTarget(const Text& path) {
     for (const char c : path.View()) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F) return false;
+        if (IsAsciiControl(c) || c == ' ') return false;
     }
     return true;
 }

@@ -3,21 +3,15 @@
 
 #include <string.h>
 
-#include <cctype>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "text/ascii.h"
+
 namespace kestrane {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool IsSpecial(char c) {
     return c == '.' || c == '*' || c == '?' || c == '+' || c == '[' || c == ']' || c == '{' || c == '}' ||
@@ -71,11 +65,11 @@ private:
             const char e = m_p[m_i + 1];
             if (e == 'x') {
                 if (m_i + 3 >= m_p.size()) return false;
-                const int hi = HexDigit(m_p[m_i + 2]), lo = HexDigit(m_p[m_i + 3]);
+                const int hi = HexDigitValue(m_p[m_i + 2]), lo = HexDigitValue(m_p[m_i + 3]);
                 if (hi < 0 || lo < 0) return false;
                 byte = static_cast<unsigned char>(hi * 16 + lo);
                 m_i += 4;
-            } else if (std::isalnum(static_cast<unsigned char>(e))) {
+            } else if (IsAsciiAlnum(e)) {
                 return false;  // a class or an anchor: not a literal
             } else {
                 byte = static_cast<unsigned char>(e);

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pattern/word_run_plan.h"
 
+#include "text/ascii.h"
+
 namespace kestrane {
 
 namespace {
 
 // "[\w\.]" in the classic locale, the one Boost.Regex's traits use here.
 bool IsWordOrDot(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    return IsAsciiAlnum(static_cast<char>(c)) || c == '_' || c == '.';
 }
 
 bool IsPlainLiteral(char c) {

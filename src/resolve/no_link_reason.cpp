@@ -82,10 +82,11 @@ Text DescribeInChinese(const NoLinkReason& r) {
     return Text::FromUtf8("页面中没有下载链接");
 }
 
-bool IsDownloadAddress(std::string_view address) {
-    const std::string lower = AsciiLower(address.substr(0, 8));
-    if (lower.starts_with("https://")) return address.size() > 8;
-    return lower.starts_with("http://") && address.size() > 7;
+bool IsCompleteHttpAddress(std::string_view address) {
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (StartsWithIgnoringAsciiCase(address, scheme)) return address.size() > scheme.size();
+    }
+    return false;
 }
 
 }  // namespace kestrane

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "text/ascii.h"
+
 namespace kestrane {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Full-width forms (GBK 0xA3 0xB0..0xB9 digits, 0xA3 0xAB "+", 0xA3 0xAD "-",
 // 0xA3 0xAE ".", 0xA1 0xA1 space) to ASCII; other characters stay.
@@ -40,22 +40,22 @@ std::string ToAsciiForms(std::string_view s) {
 // The longest prefix of `s` that reads as a decimal number, after white space.
 std::string DecimalPrefix(const std::string& s) {
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+    while (i < s.size() && IsAsciiSpace(s[i])) ++i;
     const std::size_t start = i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         std::size_t j = i + 1;
-        while (j < s.size() && IsDigit(s[j])) ++j, ++digits;
+        while (j < s.size() && IsAsciiDigit(s[j])) ++j, ++digits;
         if (digits > 0) i = j;
     }
     if (digits == 0) return {};
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && IsDigit(s[j])) {
-            while (j < s.size() && IsDigit(s[j])) ++j;
+        if (j < s.size() && IsAsciiDigit(s[j])) {
+            while (j < s.size() && IsAsciiDigit(s[j])) ++j;
             i = j;
         }
     }

@@ -35,9 +35,10 @@ enum class Control : int {
     单选框_百度网盘,
     编辑框_百度,
     编辑框_下载地址,
-    按钮1,
+    按钮1,  // the last: kControlCount counts up to it
 };
-inline constexpr int kControlCount = 25;
+// How many controls the window has: the enum counts from 0 without gaps.
+inline constexpr int kControlCount = static_cast<int>(Control::按钮1) + 1;
 
 class WindowSurface {
 public:

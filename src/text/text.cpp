@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "text/ascii.h"
 #include "text/code_page.h"
 
 namespace kestrane {
@@ -90,11 +91,11 @@ int Text::Find(const Text& needle, int start) const {
 bool Text::StartsWith(const Text& prefix) const { return m_bytes.starts_with(prefix.m_bytes); }
 
 Text Text::Upper() const {
-    return Text(MapAsciiLetters(m_bytes, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }));
+    return Text(MapAsciiLetters(m_bytes, [](char c) { return AsciiUpper(c); }));
 }
 
 Text Text::Lower() const {
-    return Text(MapAsciiLetters(m_bytes, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }));
+    return Text(MapAsciiLetters(m_bytes, [](char c) { return AsciiLower(c); }));
 }
 
 Text Text::Trimmed() const {
