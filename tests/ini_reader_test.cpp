@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kestrane {
 namespace {
@@ -55,6 +56,36 @@ TEST(IniReaderTest, AFileSplitsAtLineFeeds) {
     EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{
                          {"a", "\r\n"}, {"b", "\n"}, {"c\rd", "\r\n"}, {"", "\r\n"}, {"e", ""}}));
     EXPECT_TRUE(SplitIniFile("").empty());
+}
+
+// Whether a key reads back is decided by writing its line and reading it, or,
+// for plain printable keys, without the round trip; both must agree. Every
+// key and value of up to three bytes from bytes that a trim, the "=", a
+// section's "[" or the end of the read text could touch.
+TEST(IniReaderTest, AKeyReadsBackExactlyWhenItsLineDoes) {
+    const std::string bytes[] = {"a", "=", "[", " ", "\t", "\xA1", "\x1A", "\0"s, "~", "\x7F"};
+    std::vector<std::string> words{""};
+    for (std::size_t length = 1, from = 0; length <= 3; ++length) {
+        const std::size_t to = words.size();
+        for (std::size_t i = from; i < to; ++i) {
+            for (const std::string& b : bytes) words.push_back(words[i] + b);
+        }
+        from = to;
+    }
+    const auto roundTrip = [](const Text& key, const Text& value) {
+        const IniLine line = ReadIniFileLine((key + "=" + value).View());
+        return line.kind == IniLineKind::kKey && line.name == key && line.value == value;
+    };
+    int differing = 0;
+    for (const std::string& key : words) {
+        for (const std::string& value : words) {
+            const Text k(key), v(value);
+            if (IniKeyReadsBack(Text("h"), k, v) != roundTrip(k, v) && ++differing <= 5) {
+                ADD_FAILURE() << "key \"" << key << "\", value \"" << value << "\"";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

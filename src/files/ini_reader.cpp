@@ -35,12 +35,31 @@ IniLine ReadIniFileLine(std::string_view text) {
     return ReadIniLine(Text(text.substr(0, text.find('\x1A'))));
 }
 
+namespace {
+
+// A key line of printable ASCII that no trim touches and whose first "=" is
+// the one written: it reads back as it is, and a save of tens of thousands of
+// cookies need not write and read each line to know it.
+bool PlainKeyLine(std::string_view key, std::string_view value) {
+    if (key.empty() || key.front() == '[') return false;
+    for (const char c : key) {
+        if (!IsAsciiPrint(c) || c == ' ' || c == '=') return false;
+    }
+    for (const char c : value) {
+        if (!IsAsciiPrint(c)) return false;
+    }
+    return value.empty() || value.back() != ' ';
+}
+
+}  // namespace
+
 bool IniKeyReadsBack(const Text& section, const Text& key, const Text& value) {
     if (HasLineBreak(section.View()) || HasLineBreak(key.View()) || HasLineBreak(value.View())) return false;
     // "[section]" begins with "[" and ends with "]", so no trim touches it and
     // the reader takes exactly the bytes between: only a byte that ends the
     // read text early keeps it from reading back.
     if (section.View().find_first_of("]\x1A") != std::string_view::npos) return false;
+    if (PlainKeyLine(key.View(), value.View())) return true;
     const IniLine line = ReadIniFileLine((key + "=" + value).View());
     return line.kind == IniLineKind::kKey && line.name == key && line.value == value;
 }

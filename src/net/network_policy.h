@@ -50,7 +50,7 @@ std::optional<AddressClass> ClassifyIpText(std::string_view text);
 // address it gives). Nothing when the name does not resolve.
 std::optional<AddressClass> ClassifyHost(const std::string& host);
 
-// One parse's rule. A value type: copies share one state (a request made on
+// One parse's rule. A handle, not a value: copies share one state (a request made on
 // another thread reports into the same parse), guarded by a mutex.
 class NetworkPolicy {
 public:

@@ -9,6 +9,14 @@
 
 namespace kestrane {
 
+namespace {
+
+// The kind label is looked up by the last three bytes of the name, whatever
+// they are: "txt" of "a.txt", and "peg" of "a.jpeg".
+constexpr int kExtensionBytes = 3;
+
+}  // namespace
+
 FileDetails FindFileDetails(const Text& page) {
     static const BytePattern fileNamePattern(kFileNamePattern);
     static const BytePattern sizePattern(kSizePattern);
@@ -18,7 +26,7 @@ FileDetails FindFileDetails(const Text& page) {
     Text extension;
     fileNamePattern.ForEachMatch(page.View(), [&](const PatternMatch& m) {
         details.fileName = DecodeUrlText(Text(m.Group(1)));
-        extension = details.fileName.Right(3);
+        extension = details.fileName.Right(kExtensionBytes);
     });
     sizePattern.ForEachMatch(page.View(), [&](const PatternMatch& m) {
         details.size = static_cast<double>(ParseSingleNumber(Text(m.Group(1))));
