@@ -54,12 +54,14 @@ bool PlainKeyLine(std::string_view key, std::string_view value) {
 }  // namespace
 
 bool IniKeyReadsBack(const Text& section, const Text& key, const Text& value) {
-    if (HasLineBreak(section.View()) || HasLineBreak(key.View()) || HasLineBreak(value.View())) return false;
     // "[section]" begins with "[" and ends with "]", so no trim touches it and
-    // the reader takes exactly the bytes between: only a byte that ends the
-    // read text early keeps it from reading back.
-    if (section.View().find_first_of("]\x1A") != std::string_view::npos) return false;
+    // the reader takes exactly the bytes between: only a line break or a byte
+    // that ends the read text early keeps it from reading back.
+    for (const char c : section.View()) {
+        if (c == '\r' || c == '\n' || c == ']' || c == '\x1A') return false;
+    }
     if (PlainKeyLine(key.View(), value.View())) return true;
+    if (HasLineBreak(key.View()) || HasLineBreak(value.View())) return false;
     const IniLine line = ReadIniFileLine((key + "=" + value).View());
     return line.kind == IniLineKind::kKey && line.name == key && line.value == value;
 }
