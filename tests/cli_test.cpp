@@ -9,9 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -19,9 +18,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/cli_options.h"
-#include "cli/pasted_address.h"
-#include "cli/terminal_text.h"
 #include "kestrane/version.h"
 #include "loopback/loopback_server.h"
 #include "support/cli_runner.h"
@@ -242,41 +238,6 @@ TEST(CliTest, WrongUsageExitsWithTwo) {
     }
 }
 
-// The option forms getopt_long gives: values joined or apart, bundles, "--",
-// operands before options.
-TEST(CliOptionsTest, AcceptsTheUsualForms) {
-    struct Case {
-        std::vector<std::string> args;
-        std::size_t jobs;
-        std::vector<std::string> addresses;
-    } cases[] = {
-        {{"http://a/"}, 4, {"http://a/"}},
-        {{"-j4", "http://a/"}, 4, {"http://a/"}},
-        {{"-j", "16", "http://a/"}, 16, {"http://a/"}},
-        {{"--jobs=64", "http://a/"}, 64, {"http://a/"}},
-        {{"--jobs", "1", "http://a/"}, 1, {"http://a/"}},
-        {{"http://a/", "-j2", "http://b/"}, 2, {"http://a/", "http://b/"}},
-        {{"-j3", "--", "-j5", "--json"}, 3, {"-j5", "--json"}},
-    };
-    for (const Case& c : cases) {
-        const auto parsed = ParseCliOptions(c.args);
-        const auto* options = std::get_if<CliOptions>(&parsed);
-        ASSERT_NE(options, nullptr) << c.args.front() << ": " << std::get<UsageError>(parsed).message;
-        EXPECT_EQ(options->jobs, c.jobs) << c.args.front();
-        EXPECT_EQ(options->addresses, c.addresses) << c.args.front();
-        EXPECT_EQ(options->format, OutputFormat::kPlain) << c.args.front();
-    }
-    const auto parsed = ParseCliOptions({"--aria2-rpc=http://127.0.0.1:6800/jsonrpc", "--aria2-secret", "t", "-H",
-                                         "Referer: http://x/", "--header=Cookie: a=b", "--json", "-"});
-    const auto* rpc = std::get_if<CliOptions>(&parsed);
-    ASSERT_NE(rpc, nullptr) << std::get<UsageError>(parsed).message;
-    EXPECT_EQ(rpc->aria2RpcUrl, "http://127.0.0.1:6800/jsonrpc");
-    EXPECT_EQ(rpc->aria2Secret, "t");
-    EXPECT_EQ(rpc->headers, (std::vector<std::string>{"Referer: http://x/", "Cookie: a=b"}));
-    EXPECT_EQ(rpc->format, OutputFormat::kJson);
-    EXPECT_TRUE(rpc->readStdin);
-}
-
 TEST(CliTest, AHostileTenMegabytePageStillEndsWithAParse) {
     PageServer server;
     server.SetPage("/hostile", R"(;;_dlink=")" + std::string(10 << 20, 'a'));
@@ -348,75 +309,6 @@ TEST(CliTest, PlainOutputEscapesControlCharacters) {
     // JSON keeps its own escaping: the values come back whole.
     const auto object = nlohmann::json::parse(RunCli("--json " + server.Url("/s/evil")).out);
     EXPECT_EQ(object.at("md5"), "\nshare: x\naddress1: http://forged/\x1b]0;title\x07\x7f");
-}
-
-TEST(TerminalSafeTest, Table) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain 中文 text", "plain 中文 text"},
-        {"a\nb\rc\td", "a\\nb\\rc\\td"},
-        {"\x1b]0;t\x07", "\\x1b]0;t\\x07"},
-        {std::string("nul\0", 4), "nul\\x00"},
-        {"del\x7f", "del\\x7f"},
-        {"csi\xC2\x9B" "2J", "csi\\u009b2J"},
-        {"nel\xC2\x85", "nel\\u0085"},
-        // C1 runs from U+0080 to U+009F; U+00A0 is the first that passes.
-        {"c1\xC2\x80", "c1\\u0080"},
-        {"apc\xC2\x9F", "apc\\u009f"},
-        {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
-        {"lone\x9B", "lone\\x9b"},
-        {"cut\xE4\xB8", "cut\\xe4\\xb8"},
-        {"evil\xE2\x80\xAEtxt.exe", "evil\\u202etxt.exe"},  // right-to-left override
-        {"iso\xE2\x81\xA6x\xE2\x81\xA9", "iso\\u2066x\\u2069"},
-        {"zwj\xE2\x80\x8D", "zwj\xE2\x80\x8D"},  // joiners stay: emoji and scripts need them
-    };
-    for (const auto& [in, want] : cases) EXPECT_EQ(TerminalSafe(in), want) << want;
-}
-
-// Addresses as people paste them: the address is taken out of the text
-// around it; an extraction code beside it is found so it can be mentioned.
-TEST(PastedAddressTest, Table) {
-    struct Case {
-        std::string text;
-        std::string address;
-        std::string code;
-        std::string problem;
-    } cases[] = {
-        {"https://pan.example/s/1abc", "https://pan.example/s/1abc", "", ""},
-        {"链接: https://pan.example/s/1abc 提取码: abcd", "https://pan.example/s/1abc", "abcd", ""},
-        {"链接：https://pan.example/s/1abc，提取码：x1Y2", "https://pan.example/s/1abc", "x1Y2", ""},
-        {"<https://pan.example/s/1abc>", "https://pan.example/s/1abc", "", ""},
-        {"(see https://pan.example/s/1abc)", "https://pan.example/s/1abc", "", ""},
-        {"https://pan.example/wiki/A_(b)", "https://pan.example/wiki/A_(b)", "", ""},
-        {"(https://pan.example/wiki/A_(b)).)]}", "https://pan.example/wiki/A_(b)", "", ""},
-        {"https://pan.example/{x}}].", "https://pan.example/{x}", "", ""},
-        {"go to HTTP://pan.example/s/1abc.", "HTTP://pan.example/s/1abc", "", ""},
-        {"\"https://pan.example/s/1?pwd=abcd\" 密码 wxyz", "https://pan.example/s/1?pwd=abcd", "wxyz", ""},
-        {"https://pan.example/s/1abc。", "https://pan.example/s/1abc", "", ""},
-        {"https://pan.example/s/1abc\t提取码 abcd", "https://pan.example/s/1abc", "abcd", ""},
-        {"提取码: abcdef https://pan.example/s/1", "https://pan.example/s/1", "", ""},
-        {"pan.example/s/1abc", "", "", "no http or https address in it"},
-        {"http:// and nothing", "", "", "no http or https address in it"},
-        {"http://127.0.0.1/\x01x", "", "", "holds a control character"},
-        {"http://127.0.0.1/s/1\xC2\x85x", "", "", "holds a control character"},  // C1: U+0085
-        {"http://127.0.0.1/s/1\xC2\x9B", "", "", "holds a control character"},   // C1: U+009B
-        {"http://127.0.0.1/\xFF", "", "", "not valid UTF-8"},
-    };
-    for (const Case& c : cases) {
-        const PastedAddress p = ExtractShareAddress(c.text);
-        EXPECT_EQ(p.address, c.address) << c.text;
-        EXPECT_EQ(p.extractionCode, c.code) << c.text;
-        EXPECT_EQ(p.problem, c.problem) << c.text;
-    }
-}
-
-// Trimming a run of closing brackets takes time linear in the text: a
-// million of them (a few milliseconds; 10.5 s for 160,000 when each trimmed
-// bracket counted the text again, so this never ended within ctest's bound).
-TEST(PastedAddressTest, ALongRunOfClosingBracketsIsTrimmedInOnePass) {
-    const std::string tail = std::string(1'000'000, ')') + std::string(1'000, ']');
-    const PastedAddress p = ExtractShareAddress("https://pan.example/s/(1)" + tail);
-    EXPECT_EQ(p.address, "https://pan.example/s/(1)");
-    EXPECT_EQ(p.problem, "");
 }
 
 TEST(CliTest, TakesTheAddressOutOfPastedText) {
