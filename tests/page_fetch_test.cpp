@@ -142,9 +142,9 @@ TEST(PageFetcherTest, TellsWhatBecameOfTheFetch) {
     SetNetworkLimits(NetworkLimits());
 }
 
-// The page's buffer grows with the page: a small page holds a small one, and
-// none, however long the page, holds more than the cap.
-TEST(PageFetcherTest, TheBufferGrowsWithThePageButNeverPastTheCap) {
+// A page's bytes are kept up to the cap, and its buffer, however long the
+// page, never holds room for more than the cap.
+TEST(PageFetcherTest, TheBufferNeverGrowsPastTheCap) {
     constexpr std::size_t kCap = 1u << 20;
     NetworkLimits limits;
     limits.pageMaxBytes = kCap;
@@ -154,19 +154,18 @@ TEST(PageFetcherTest, TheBufferGrowsWithThePageButNeverPastTheCap) {
         const char* path;
         std::size_t served;
         std::size_t kept;
-        std::size_t mostRoom;
     } cases[] = {
-        {"/small", 100, 100, 64u << 10},
-        {"/middle", 300'000, 300'000, 512u << 10},
-        {"/exact", kCap, kCap, kCap},
-        {"/over", 3 * kCap, kCap, kCap},
+        {"/small", 100, 100},
+        {"/middle", 300'000, 300'000},
+        {"/exact", kCap, kCap},
+        {"/over", 3 * kCap, kCap},
     };
     for (const auto& c : cases) server.SetPage(c.path, std::string(c.served, 'x'));
     PageFetcher fetcher;
     for (const auto& c : cases) {
         const PageFetchResult r = fetcher.Fetch(Text(server.Url(c.path)));
         EXPECT_EQ(r.body.Size(), c.kept) << c.path;
-        EXPECT_LE(r.body.Str().capacity(), c.mostRoom) << c.path;
+        EXPECT_LE(r.body.Str().capacity(), kCap) << c.path;
     }
     SetNetworkLimits(NetworkLimits());
 }

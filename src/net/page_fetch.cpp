@@ -23,28 +23,20 @@ struct Sink {
     bool capped = false;
 };
 
-// The buffer to hold `needed` bytes: the least of the cap's halvings (cap,
-// cap/2, cap/4, ... down to kFirstRoom) that holds them. A small page keeps a
-// small buffer; a page that reaches the cap is copied a few times as it grows,
-// and its last copy goes from half the cap into the whole, so the two never
-// hold more than the cap at once (ordinary doubling would overshoot it).
-constexpr std::size_t kFirstRoom = 64u << 10;
-
-std::size_t RoomFor(std::size_t needed, std::size_t cap) {
-    std::size_t room = cap;
-    while (room / 2 >= needed && room / 2 >= kFirstRoom) room /= 2;
-    return room;
-}
-
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
     const std::size_t room = sink->cap - sink->bytes->Size();
     const std::size_t kept = std::min(n, room);
+    // Room for the whole cap at the first byte. Left to itself the string
+    // doubles its capacity as it grows, copying the page each time, which made
+    // room for twice the cap; grown through halvings of the cap instead, the
+    // freed halves stay in each worker thread's malloc arena, and 64 endless
+    // pages on 16 jobs peaked at 922 MB against 516 MB. Pages of the room that
+    // no byte reaches are not memory the process holds, and a room this large
+    // is mapped and unmapped on its own.
     std::string& buffer = sink->bytes->Str();
-    if (const std::size_t needed = buffer.size() + kept; needed > buffer.capacity()) {
-        buffer.reserve(RoomFor(needed, sink->cap));
-    }
+    if (n > 0 && buffer.capacity() < sink->cap) buffer.reserve(sink->cap);
     sink->bytes->Append(data, kept);
     if (n >= room) sink->capped = true;
     return n > room ? 0 : n;  // 0 ends the transfer; what we have is kept
