@@ -130,14 +130,14 @@ TEST(CookieStoreTest, LoadFromFile) {
     WriteFile(dir.File("empty.ini"), "");
     EXPECT_TRUE(s.LoadFromFile(dir.File("empty.ini")));
     EXPECT_EQ(s.CookieCount(Text(), false), 0);
-    const char raw[] = "[h]\r\na=1\nb=2\r\nc=x\0y\r\n[g]\r\nd=\x1A" "z\ne=5";
+    const char raw[] = "[h]\r\na=1\nb=2\r\nc=x\0y\r\n[g]\r\nd=\x1A" "z\ne=5\r";
     WriteFile(dir.File("c.ini"), std::string(raw, sizeof raw - 1));
     std::vector<Text> names;
     EXPECT_TRUE(s.LoadFromFile(dir.File("c.ini")));
     EXPECT_EQ(s.GetCookie(Text("h"), Text("a")), Text("1"));
     EXPECT_EQ(s.GetCookie(Text("h"), Text("b")), Text("2"));
     EXPECT_EQ(s.GetCookie(Text("h"), Text("c")), Text("x"));
-    EXPECT_EQ(s.GetCookie(Text("g"), Text("e")), Text("5"));  // the last line needs no line feed
+    EXPECT_EQ(s.GetCookie(Text("g"), Text("e")), Text("5"));  // the last line needs no line feed, and its CR is its end
     // The 0x1A byte ends its line: "d=" gives d an empty value, and "z" after it is no cookie.
     EXPECT_EQ(s.GetCookieNames(Text("g"), names), 2);
     EXPECT_EQ(names, (std::vector<Text>{Text("d"), Text("e")}));

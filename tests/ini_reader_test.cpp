@@ -50,12 +50,22 @@ TEST(IniReaderTest, ALineReadsOneWay) {
 }
 
 TEST(IniReaderTest, AFileSplitsAtLineFeeds) {
-    const std::string bytes = "a\r\nb\nc\rd\r\n\r\ne";
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const IniFileLine& line : SplitIniFile(bytes)) lines.emplace_back(line.text, line.end);
-    EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{
-                         {"a", "\r\n"}, {"b", "\n"}, {"c\rd", "\r\n"}, {"", "\r\n"}, {"e", ""}}));
-    EXPECT_TRUE(SplitIniFile("").empty());
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        std::string bytes;
+        Lines lines;  // each line's text and its end
+    } cases[] = {
+        {"a\r\nb\nc\rd\r\n\r\ne", {{"a", "\r\n"}, {"b", "\n"}, {"c\rd", "\r\n"}, {"", "\r\n"}, {"e", ""}}},
+        {"a=1\r", {{"a=1", "\r"}}},  // a last line's CR is its end too
+        {"a=1\r\r\n\r", {{"a=1\r", "\r\n"}, {"", "\r"}}},
+        {"\n", {{"", "\n"}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        Lines lines;
+        for (const IniFileLine& line : SplitIniFile(c.bytes)) lines.emplace_back(line.text, line.end);
+        EXPECT_EQ(lines, c.lines) << c.bytes;
+    }
 }
 
 // Whether a key reads back is decided by writing its line and reading it, or,

@@ -18,14 +18,14 @@ std::vector<IniFileLine> SplitIniFile(std::string_view bytes) {
     std::vector<IniFileLine> lines;
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // A line ends after its LF, or at the end of the bytes; one CR before
+        // that end belongs to the line end, in the last line too.
         const std::size_t lf = bytes.find('\n', at);
-        if (lf == std::string_view::npos) {
-            lines.push_back({bytes.substr(at), {}});
-            break;
-        }
-        const std::size_t end = lf > at && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-        lines.push_back({bytes.substr(at, end - at), bytes.substr(end, lf + 1 - end)});
-        at = lf + 1;
+        const std::size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        const std::size_t beforeLf = lf == std::string_view::npos ? bytes.size() : lf;
+        const std::size_t end = beforeLf > at && bytes[beforeLf - 1] == '\r' ? beforeLf - 1 : beforeLf;
+        lines.push_back({bytes.substr(at, end - at), bytes.substr(end, next - end)});
+        at = next;
     }
     return lines;
 }

@@ -37,12 +37,13 @@ IniLine ReadIniLine(const Text& line);
 // One line of a file as it is stored, for a writer that keeps every byte.
 struct IniFileLine {
     std::string_view text;  // without its line end
-    std::string_view end;   // "\r\n", "\n", or "" for a last line without one
+    std::string_view end;   // "\r\n" or "\n"; "\r" or "" for a last line without a LF
 };
 
 // The lines of a file's bytes: a line ends at a LF, a CR right before the LF
-// belongs to the line's end, and the last line needs no LF. None for no bytes.
-// The views point into `bytes`.
+// (or before the end of the bytes, in a last line without a LF) belongs to
+// the line's end, and the last line needs no LF. None for no bytes. The views
+// point into `bytes`.
 std::vector<IniFileLine> SplitIniFile(std::string_view bytes);
 
 // How a line of a file reads: a NUL or 0x1A byte ends the text that is read.
