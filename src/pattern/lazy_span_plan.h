@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pattern/byte_pattern.h"
+#include "pattern/pattern_match.h"
 
 namespace kestrane {
 

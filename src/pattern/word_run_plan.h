@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pattern/byte_pattern.h"
+#include "pattern/pattern_match.h"
 
 namespace kestrane {
 
