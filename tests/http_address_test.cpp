@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "resolve/no_link_reason.h"
+#include "resolve/http_address.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@
 #include "app/wrapped_label.h"
 #include "text/code_page.h"
 #include "net/transfer_cancel.h"
+#include "resolve/http_address.h"
 #include "resolve/no_link_reason.h"
 
 namespace kestrane {
@@ -106,12 +107,15 @@ QPoint WindowPosition(const ControlLayout& entry) {
 // The caption a person reads for an edit box: the label or radio button
 // that stands on its row, nearest to its left. Null when there is none.
 const ControlLayout* CaptionOf(const ControlLayout& box) {
+    // A caption may reach this far into its box: the layout's labels end a
+    // pixel or two past where the boxes begin.
+    constexpr int kCaptionOverlap = 2;
     const ControlLayout* caption = nullptr;
     for (const ControlLayout& entry : ControlTable()) {
         if (entry.kind != ControlKind::kLabel && entry.kind != ControlKind::kRadioButton) continue;
         if (entry.parent != box.parent || *entry.startText == '\0') continue;
         const bool sameRow = entry.top < box.top + box.height && box.top < entry.top + entry.height;
-        if (!sameRow || entry.left + entry.width > box.left + 2) continue;
+        if (!sameRow || entry.left + entry.width > box.left + kCaptionOverlap) continue;
         if (caption == nullptr || entry.left > caption->left) caption = &entry;
     }
     return caption;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "resolve/no_link_reason.h"
+#include "resolve/http_address.h"
 #include "text/ascii.h"
 
 namespace kestrane {
@@ -205,7 +205,7 @@ public:
             case kAria2Secret: m_options.aria2Secret = value; return std::nullopt;
             case kAria2SecretFile: m_options.aria2SecretFile = value; return std::nullopt;
             case kNoChecksum: m_options.checksum = false; return std::nullopt;
-            default: return UsageError{"unknown option"};  // the caller names it
+            default: return UsageError{"unknown option"};  // getopt_long gives no other value here
         }
     }
     void TakeOperand(const std::string& operand) {

@@ -7,9 +7,10 @@
 #include <optional>
 
 #include "cli/output_format.h"
-#include "text/ascii.h"
 #include "net/curl_network_guard.h"
 #include "net/network_policy.h"
+#include "resolve/http_address.h"
+#include "text/ascii.h"
 
 namespace kestrane {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "resolve/http_address.h"
 #include "text/ascii.h"
 
 namespace kestrane {

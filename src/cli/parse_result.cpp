@@ -4,6 +4,7 @@
 #include "window/parse_command.h"
 #include "text/code_page.h"
 #include "net/page_fetch.h"
+#include "resolve/http_address.h"
 #include "resolve/no_link_reason.h"
 
 namespace kestrane {

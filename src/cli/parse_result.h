@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "window/memory_window.h"
-#include "resolve/no_link_reason.h"  // IsCompleteHttpAddress
 #include "net/network_policy.h"
+#include "resolve/http_address.h"
+#include "window/memory_window.h"
 
 namespace kestrane {
 

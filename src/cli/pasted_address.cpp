@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "resolve/no_link_reason.h"
+#include "resolve/http_address.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
 

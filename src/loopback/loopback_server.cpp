@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "text/ascii.h"
 
@@ -41,10 +42,11 @@ bool ReadRequest(int fd, ServedRequest& req, const std::atomic<bool>& stopping) 
                 req.target = requestLine.substr(s1 + 1, s2 - s1 - 1);
                 req.version = requestLine.substr(s2 + 1);
             }
+            constexpr std::string_view kCrLf = "\r\n";
             while (lineEnd != std::string::npos) {
-                const std::size_t next = req.head.find("\r\n", lineEnd + 2);
-                const std::string line = req.head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos
-                                                                                                 : next - lineEnd - 2);
+                const std::size_t start = lineEnd + kCrLf.size();
+                const std::size_t next = req.head.find(kCrLf, start);
+                const std::string line = req.head.substr(start, next == std::string::npos ? std::string::npos : next - start);
                 if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
                     std::string value = line.substr(colon + 1);
                     value.erase(0, value.find_first_not_of(' '));

@@ -82,11 +82,4 @@ Text DescribeInChinese(const NoLinkReason& r) {
     return Text::FromUtf8("页面中没有下载链接");
 }
 
-bool IsCompleteHttpAddress(std::string_view address) {
-    for (const std::string_view scheme : {"http://", "https://"}) {
-        if (StartsWithIgnoringAsciiCase(address, scheme)) return address.size() > scheme.size();
-    }
-    return false;
-}
-
 }  // namespace kestrane

@@ -44,12 +44,4 @@ std::string DescribeInEnglish(const NoLinkReason& reason);
 // Nothing that came from the server or libcurl appears in it but the status code.
 Text DescribeInChinese(const NoLinkReason& reason);
 
-// True when `address` is "http://" or "https://" (the scheme in any letter
-// case) with at least one byte after it: the programs' own test of an address
-// they show as a link, print, or hand to aria2. The scheme alone is no
-// address: the mirror stage writes a bare "http://" where it found no link.
-// Stricter on purpose than HttpRequest's BeginsWithHttpLetters, which must
-// take any text that starts with the four letters as already having a scheme.
-bool IsCompleteHttpAddress(std::string_view address);
-
 }  // namespace kestrane

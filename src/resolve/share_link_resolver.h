@@ -4,8 +4,10 @@
 // The share-page parse and its two address stages. The file details stage,
 // which has more to it, is in file_details_stage.h.
 
-#include "text/text.h"
+#include <string_view>
+
 #include "resolve/window_surface.h"
+#include "text/text.h"
 
 namespace kestrane {
 
@@ -13,6 +15,9 @@ namespace kestrane {
 inline constexpr std::string_view kDlinkOpening = ";;_dlink=\"";
 inline constexpr std::string_view kDlinkClosing = "\";if";
 inline constexpr const char* kDlinkPattern = R"(;;_dlink="(.*?)+";if)";
+// FindDirectLink cuts the opening and the closing off what the pattern matched.
+static_assert(std::string_view(kDlinkPattern).starts_with(kDlinkOpening) &&
+              std::string_view(kDlinkPattern).ends_with(kDlinkClosing));
 
 // Download address 1: the link of the last assignment in `page`, without the
 // opening in front of it and the closing behind; empty when the page holds none.

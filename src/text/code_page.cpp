@@ -255,7 +255,8 @@ std::u16string DecodeCharset(std::string_view bytes, std::string_view charset) {
             }
         }
     }
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
     return Utf8ToUtf16(bytes);
 }
 
