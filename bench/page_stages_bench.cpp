@@ -51,7 +51,7 @@ void RegisterAll() {
     const std::string pages[] = {"realistic_150KB", "realistic_10MB", "hostile_openings_without_closings_10MB",
                                  "hostile_many_openings_10MB", "hostile_backslash_runs_10MB"};
     for (const std::string& page : pages) {
-        benchmark::RegisterBenchmark(("link_stage/" + page).c_str(), [page](benchmark::State& s) {
+        benchmark::RegisterBenchmark(("direct_link/" + page).c_str(), [page](benchmark::State& s) {
             Run(s, page, [](const Text& p) { benchmark::DoNotOptimize(FindDirectLink(p)); });
         })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("details_stage/" + page).c_str(), [page](benchmark::State& s) {

@@ -201,19 +201,6 @@ std::string NamedPage(const std::string& link, const std::string& encodedName) {
     return ";;_dlink=\"" + link + "\";if filename=" + encodedName + "\\\"";
 }
 
-// The secret as a file of its own (mkstemp), removed with the object.
-struct SecretFile {
-    SecretFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrane-secret-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        path = pattern;
-        const std::string line = std::string(kSecret) + "\n";
-        EXPECT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        close(fd);
-    }
-    ~SecretFile() { unlink(path.c_str()); }
-    std::string path;
-};
 
 const std::string kLongName = std::string(300, 'n') + ".txt";
 
@@ -234,9 +221,9 @@ TEST_F(CliAria2Test, NamesAreMadeSafeForAria2) {
         site.SetPage("/s/" + std::to_string(i), NamedPage(site.Url("/file"), names[i].first));
         shares += " " + site.Url("/s/" + std::to_string(i));
     }
-    const SecretFile secret;
+    const test::TempFile secret(std::string(kSecret) + "\n");
 
-    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, "--json --aria2-rpc " + rpc + " --aria2-secret-file " + secret.path + shares);
+    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, "--json --aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + shares);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream lines(r.out);
     std::size_t i = 0;
@@ -250,8 +237,9 @@ TEST_F(CliAria2Test, NamesAreMadeSafeForAria2) {
     EXPECT_EQ(i, std::size(names));
 
     // The same through an input file, in a folder of its own.
-    std::string folder = (std::filesystem::temp_directory_path() / "kestrane-aria2-file-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const test::TempDir fileFolder;
+    ASSERT_FALSE(fileFolder.Path().empty());
+    const std::string folder = fileFolder.Path().string();
     const test::CliRun list = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2" + shares + " > " + folder + "/list.txt");
     ASSERT_EQ(list.exitCode, 0) << list.err;
     test::ChildProcess fileRun({KESTRANE_ARIA2C_PATH, "--no-conf", "--dir=" + folder, "--input-file=" + folder + "/list.txt",
@@ -267,7 +255,6 @@ TEST_F(CliAria2Test, NamesAreMadeSafeForAria2) {
     }
     EXPECT_EQ(written, expected);
     EXPECT_FALSE(std::filesystem::exists(dir / ".bash_aliases"));
-    std::filesystem::remove_all(folder);
 }
 
 // With a Cookie header, a mirror on another host is left out of the download
@@ -288,9 +275,9 @@ TEST_F(CliAria2Test, ACookieGoesOnlyToTheSharesSite) {
         "127.0.0.112");
     loopback::PageServer share("127.0.0.112");
     share.SetPage("/s", NamedPage(site.Url("/file"), "c.txt"));
-    const SecretFile secret;
+    const test::TempFile secret(std::string(kSecret) + "\n");
     const test::CliRun r = test::RunCliBinary(
-        KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.path + " --header 'Cookie: BDUSS=secret' " + share.Url("/s"));
+        KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + " --header 'Cookie: BDUSS=secret' " + share.Url("/s"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "kestrane-cli: " + share.Url("/s") + ": mirror " + otherFile +
                          " left out: the Cookie header goes only to the share's site, 127.0.0.112\n");

@@ -22,6 +22,8 @@
 #include "loopback/loopback_server.h"
 #include "net/network_limits.h"
 #include "support/cli_runner.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace kestrane {
 namespace {
@@ -37,34 +39,8 @@ using test::RunCli;
 
 std::string Page(const std::string& link, const std::string& rest = "") { return ";;_dlink=\"" + link + "\";if" + rest; }
 
-// An environment variable set for one scope; the child programs inherit it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) { ::setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
-
-// A file made with mkstemp, removed at the end of the scope.
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        std::string pattern = "/tmp/kestrane-secret-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        m_path = pattern;
-        if (fd >= 0) {
-            (void)!::write(fd, content.data(), content.size());
-            ::close(fd);
-        }
-    }
-    ~TempFile() { ::unlink(m_path.c_str()); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using test::ScopedEnv;
+using test::TempFile;
 
 // The command line end to end: a public page whose link names an aria2 on
 // loopback gets no probe there and no aria2 entry for it.

@@ -4,13 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal_text.h"
-#include "text/ascii.h"
 #include "net/curl_network_guard.h"
 #include "net/curl_session.h"
 #include "net/curl_setup.h"
 #include "net/curl_string.h"
 #include "net/network_limits.h"
 #include "net/network_policy.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace kestrane {
 
@@ -77,11 +78,7 @@ bool IsLoopbackHost(const std::string& host) {
 }
 
 std::string Aria2ErrorText(const std::string& text) {
-    const std::size_t kMost = CurrentNetworkLimits().aria2ErrorTextBytes;
-    if (text.size() <= kMost) return TerminalSafe(text);
-    std::size_t cut = kMost;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-    return TerminalSafe(text.substr(0, cut)) + "…";
+    return TerminalSafe(ShortenedUtf8(text, CurrentNetworkLimits().aria2ErrorTextBytes));
 }
 
 }  // namespace

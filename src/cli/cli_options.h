@@ -23,7 +23,7 @@ struct CliOptions {
     std::size_t jobs = kDefaultJobs;
     std::vector<std::string> headers;  // --header, "Name: value"
     std::string aria2RpcUrl;           // --aria2-rpc; empty when not given
-    std::string aria2Secret;           // --aria2-secret, or read from --aria2-secret-file
+    std::string aria2Secret;           // --aria2-secret (Aria2SecretFor picks the secret to send)
     std::string aria2SecretFile;       // --aria2-secret-file
     bool checksum = true;              // false: --no-checksum
     std::vector<std::string> addresses;
@@ -39,7 +39,7 @@ struct UsageError {
 // or what is wrong with them.
 std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::string>& args);
 
-// With --aria2-rpc: --aria2 output or a hand-off, so entries are judged for aria2.
+// True with --aria2 or --aria2-rpc: each entry's mirrors are judged for aria2.
 bool HandsOverToAria2(const CliOptions& options);
 
 extern const char* const kCliUsage;

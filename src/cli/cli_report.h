@@ -3,6 +3,7 @@
 
 // kestrane-cli's lines on standard error: "kestrane-cli: <subject>: <message>".
 
+#include <cstddef>
 #include <string>
 
 namespace kestrane {
@@ -10,10 +11,6 @@ namespace kestrane {
 // Longest subject a report repeats: enough to find the line, never a
 // megabyte of pasted text echoed back.
 inline constexpr std::size_t kMaxReportSubjectBytes = 300;
-
-// `text` cut to kMaxReportSubjectBytes at a UTF-8 character boundary, with
-// "…" after a cut.
-std::string Shortened(std::string text);
 
 // One line about `subject` (shortened), both made safe for a terminal.
 void Report(const std::string& subject, const std::string& message);

@@ -8,6 +8,7 @@
 // so they cost the same however many cookies there are; the entries and the
 // host list keep the order in which they were added.
 
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <memory>
@@ -108,7 +109,7 @@ public:
     WindowCookieStore& operator=(std::unique_ptr<CookieStore> store) {
         AssertOwnThread();
         m_store = std::move(store);
-        m_owner = m_store ? std::this_thread::get_id() : std::thread::id();
+        m_owner.store(m_store ? std::this_thread::get_id() : std::thread::id());
         return *this;
     }
     // Destroys the store; afterwards no thread owns it.
@@ -124,10 +125,15 @@ public:
     CookieStore& operator*() const { return *operator->(); }
 
 private:
-    void AssertOwnThread() const { assert(m_owner == std::thread::id() || m_owner == std::this_thread::get_id()); }
+    void AssertOwnThread() const {
+        [[maybe_unused]] const std::thread::id owner = m_owner.load();
+        assert(owner == std::thread::id() || owner == std::this_thread::get_id());
+    }
 
     std::unique_ptr<CookieStore> m_store;
-    std::thread::id m_owner;  // the thread that made the store; none while there is none
+    // The thread that made the store; none while there is none. Atomic, so
+    // that the check itself is no race when another thread does touch it.
+    std::atomic<std::thread::id> m_owner{};
 };
 
 inline WindowCookieStore GlobalCookieStore;

@@ -11,20 +11,14 @@
 
 #include "net/curl_session.h"
 #include "net/curl_string.h"
+#include "text/utf8.h"
 
 namespace kestrane {
 
 namespace {
 
-// A URL named in a refusal: enough to know it, never a page of text.
-std::string Shortened(std::string url) {
-    constexpr std::size_t kMost = 120;
-    if (url.size() <= kMost) return url;
-    std::size_t cut = kMost;
-    while (cut > 0 && (static_cast<unsigned char>(url[cut]) & 0xC0) == 0x80) --cut;
-    url.resize(cut);
-    return url + "…";
-}
+// A URL named in a refusal is cut to this many bytes.
+constexpr std::size_t kMaxRefusedUrlBytes = 120;
 
 std::string AddressText(const curl_sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = "?";
@@ -101,7 +95,7 @@ bool CurlNetworkGuard::Judge(AddressClass c, const std::string& address) {
     if (m_policy->Allows(c)) return true;
     if (m_reason.empty()) {
         const std::string url = CurrentUrl();
-        m_reason = RefusalReason(m_what + (url.empty() ? "" : " to " + Shortened(url)), address, c, *m_policy);
+        m_reason = RefusalReason(m_what + (url.empty() ? "" : " to " + ShortenedUtf8(url, kMaxRefusedUrlBytes)), address, c, *m_policy);
         m_policy->NoteRefusal(m_reason);
     }
     return false;

@@ -4,6 +4,7 @@
 // Reading UTF-8 one character at a time, the one way the program does it.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kestrane {
@@ -57,6 +58,18 @@ inline bool IsValidUtf8(std::string_view bytes) {
     bool valid = true;
     for (std::size_t i = 0; i < bytes.size() && valid;) NextUtf8(bytes, i, valid);
     return valid;
+}
+
+// `text` cut to at most `most` bytes, back to the start of the character the
+// cut would fall inside, with "…" after a cut: a name or an address quoted in
+// a message, enough to know it and never a page of text.
+inline std::string ShortenedUtf8(std::string text, std::size_t most) {
+    if (text.size() <= most) return text;
+    std::size_t cut = most;
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (cut > 0 && continuation(text[cut])) --cut;
+    text.resize(cut);
+    return text + "…";
 }
 
 }  // namespace kestrane

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +21,14 @@ TempDir::~TempDir() {
     if (m_path.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+}
+
+TempFile::TempFile(const std::string& content) {
+    if (m_dir.Path().empty()) return;
+    const std::string path = m_dir.File("file");
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (out.flush()) m_path = path;
 }
 
 }  // namespace kestrane::test

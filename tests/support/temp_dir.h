@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// A private temporary directory for one test: made by mkdtemp under
+// A private temporary directory, or file, for one test: made by mkdtemp under
 // $TMPDIR (or /tmp), so its name is random and nobody else can have made it
 // first, and removed with everything in it when the object goes.
 
@@ -24,6 +24,18 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+// A file holding `content`, alone in a TempDir of its own, removed with it.
+class TempFile {
+public:
+    explicit TempFile(const std::string& content);
+    // The file's path; empty when it could not be made.
+    const std::string& Path() const { return m_path; }
+
+private:
+    TempDir m_dir;
+    std::string m_path;
 };
 
 }  // namespace kestrane::test
