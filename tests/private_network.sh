@@ -10,6 +10,7 @@
 # The network's lo also holds a "public" (203.0.113.10, a documentation
 # address) and two private (10.77.0.10, 10.77.0.11) addresses, which exist
 # only there: no packet to them can leave the machine.
+# A checkout or build under /tmp itself is brought into the private /tmp.
 # ctest starts every test binary through this script.
 #   private_network.sh [--x11] PROGRAM [ARGS...]
 # --x11 also makes /tmp/.X11-unix, for an X server that the test starts.
@@ -35,9 +36,26 @@ inside='
   for a in 203.0.113.10 10.77.0.10 10.77.0.11; do
     ip addr add "$a/32" dev lo || { echo "private_network: cannot add $a to lo" >&2; exit 97; }
   done
+  # The shared /tmp stays reachable through descriptor 9 until the test runs,
+  # for a checkout or build that lives there.
+  exec 9</tmp || exit 97
   mount -t tmpfs -o mode=1777,size=512m kestrane-test-tmp /tmp || { echo "private_network: cannot mount a private /tmp" >&2; exit 97; }
   if [ "$1" = true ]; then mkdir -m 1777 /tmp/.X11-unix || exit 97; fi
   shift
+  # A checkout cloned into /tmp: the directory the test runs in, its program
+  # and the files named on its command line are brought back, each by the
+  # top directory under /tmp that holds it, and nothing else of the shared /tmp.
+  keep() {
+    case "$1" in /tmp/?*) ;; *) return 0 ;; esac
+    top=${1#/tmp/}
+    top=${top%%/*}
+    if [ -e "/tmp/$top" ] || [ ! -d "/proc/self/fd/9/$top" ]; then return 0; fi
+    mkdir "/tmp/$top" && mount --no-canonicalize --bind "/proc/self/fd/9/$top" "/tmp/$top" ||
+      { echo "private_network: cannot bring /tmp/$top into the private /tmp" >&2; exit 97; }
+  }
+  keep "$PWD"
+  for arg in "$@"; do keep "$arg"; done
+  exec 9<&-
   unset TMPDIR
   XDG_RUNTIME_DIR=$(mktemp -d) || exit 97
   export XDG_RUNTIME_DIR
