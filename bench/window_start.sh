@@ -18,7 +18,7 @@ trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$out"' EXIT
 export XAUTHORITY="$out/xauthority"
 xauth -q -f "$XAUTHORITY" add :0 . "$(mcookie)"
 xauth -q -f "$XAUTHORITY" nlist :0 | sed -e 's/^..../ffff/' | xauth -q -f "$XAUTHORITY" nmerge -
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 300); do [ -s "$out/display" ] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
 [ -s "$out/display" ] || { echo "window_start: Xvfb did not start" >&2; exit 1; }

@@ -452,7 +452,7 @@ TEST(WindowCookieStoreTest, OnlyTheThreadThatMadeTheStoreTouchesIt) {
     GTEST_SKIP() << "release builds do not check the thread";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(std::thread([&] { (void)store->CookieCount(Text(), false); }).join(), "m_owner");
+    EXPECT_DEATH(std::thread([&] { (void)store->CookieCount(Text(), false); }).join(), "touched only on the thread that made it");
 #endif
 }
 

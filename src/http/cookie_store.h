@@ -127,7 +127,8 @@ public:
 private:
     void AssertOwnThread() const {
         [[maybe_unused]] const std::thread::id owner = m_owner.load();
-        assert(owner == std::thread::id() || owner == std::this_thread::get_id());
+        assert((owner == std::thread::id() || owner == std::this_thread::get_id()) &&
+               "the window's cookie store is touched only on the thread that made it");
     }
 
     std::unique_ptr<CookieStore> m_store;

@@ -38,10 +38,12 @@ await() {
 
 # Starts Xvfb with a screen of WIDTHxHEIGHTxDEPTH and points DISPLAY at it.
 # Xvfb picks a free display and writes its number to fd 3, so tests running
-# side by side never race for one.
+# side by side never race for one. -noreset: by default the server resets
+# when its last client leaves, and a client that comes during the reset (a
+# window manager right after the probe below) cannot open the display.
 start_xvfb() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   await test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$work/display")"
