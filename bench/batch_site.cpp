@@ -9,12 +9,12 @@
 // Prints the N share addresses, one per line, then a line "ready", and serves
 // until interrupted. Needs root, or leave to bind port 80.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "loopback/loopback_server.h"
+#include "loopback/stop_signals.h"
 
 namespace {
 
@@ -48,11 +48,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const kestrane::loopback::StopSignals stop;  // before the servers: their threads inherit the mask
 
     std::string shareBase;  // set before the first request can arrive
     LoopbackServer share(
@@ -75,7 +71,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) std::printf("%s/s/%d\n", shareBase.c_str(), i);
     std::printf("ready\n");
     std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stop, &signal);
+    stop.Wait();
     return 0;
 }

@@ -15,12 +15,12 @@
 // Prints the base address ("http://127.0.0.x:port"), then a line "ready",
 // and serves until interrupted.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "loopback/loopback_server.h"
+#include "loopback/stop_signals.h"
 
 namespace {
 
@@ -58,11 +58,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const kestrane::loopback::StopSignals stop;  // before the servers: their threads inherit the mask
 
     // ASCII letters decode to themselves: the result's name is as long as this.
     const std::string longName(nameBytes, 'n');
@@ -87,7 +83,6 @@ int main(int argc, char** argv) {
 
     std::printf("%s\nready\n", base.c_str());
     std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stop, &signal);
+    stop.Wait();
     return 0;
 }

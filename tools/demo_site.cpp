@@ -9,11 +9,11 @@
 // With --mirror-host (root only) the first mirror listens on port 80 of that
 // loopback address, so that the parse's status probe reaches it too.
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "loopback/loopback_server.h"
+#include "loopback/stop_signals.h"
 
 namespace {
 
@@ -50,11 +50,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // the server threads inherit this; main waits for it below
+    const kestrane::loopback::StopSignals stop;  // before the servers: their threads inherit the mask
 
     PageServer share;
     PageServer mirror1 = mirrorHost.empty() ? PageServer() : PageServer(mirrorHost, 80);
@@ -69,7 +65,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "kestrane-demo-site: serving on 127.0.0.1 ports %u, %u and %u; Ctrl-C stops it\n",
                  share.Server().Port(), mirror1.Server().Port(), mirror2.Server().Port());
-    int signal = 0;
-    sigwait(&stop, &signal);
+    stop.Wait();
     return 0;
 }
