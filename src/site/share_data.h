@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrane {
@@ -32,5 +33,12 @@ struct ShareData {
     std::string title;
     std::vector<ShareEntry> files;  // file_list, as a list or as {"list":[…]}, in the page's order
 };
+
+// The data of `object`, the text of one JSON object (UTF-8, nothing around
+// it). Nothing when it does not parse as a JSON object, holds neither
+// file_list nor errno, or lacks the top-level key `requiredKey` when one is
+// given. A value of the wrong type is left absent; an entry that is no
+// object is passed over. Never throws.
+std::optional<ShareData> ReadShareObject(std::string_view object, std::string_view requiredKey = {});
 
 }  // namespace kestrane
