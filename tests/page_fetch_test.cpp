@@ -217,3 +217,57 @@ TEST(FetchPageBytesTest, ThreadsFetchAtTheSameTime) {
 
 }  // namespace
 }  // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+// A request of the share site's own shape: its agent, a form POST with a
+// Referer, a cookie that goes to the request's own host only, and the address
+// the answer came from.
+TEST(PageFetcherTest, SendsTheSitesRequestAndKeepsItsCookieAtHome) {
+    PageServer elsewhere("127.0.0.2");
+    elsewhere.SetPage("/landed", "here");
+    PageServer server;
+    server.Set("/away", loopback::Redirect(elsewhere.Url("/landed")));
+    server.SetPage("/form", "ok");
+    PageFetcher fetcher;
+
+    PageRequest post;
+    post.url = Text(server.Url("/form"));
+    post.userAgent = "netdisk;test";
+    post.referer = "http://127.0.0.1/s/1x";
+    post.cookie = "BDCLND=k%2B";
+    post.formBody = "pwd=ab12&vcode=&vcode_str=";
+    const PageFetchResult posted = fetcher.Fetch(post);
+    EXPECT_EQ(posted.body.Str(), "ok");
+    EXPECT_EQ(posted.outcome.finalUrl, server.Url("/form"));
+    const auto sent = server.Server().Requests().back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.body, "pwd=ab12&vcode=&vcode_str=");
+    EXPECT_EQ(sent.Header("User-Agent"), "netdisk;test");
+    EXPECT_EQ(sent.Header("Referer"), "http://127.0.0.1/s/1x");
+    EXPECT_EQ(sent.Header("Cookie"), "BDCLND=k%2B");
+
+    PageRequest away;
+    away.url = Text(server.Url("/away"));
+    away.cookie = "BDCLND=k%2B";
+    const PageFetchResult moved = fetcher.Fetch(away);
+    EXPECT_EQ(moved.body.Str(), "here");
+    EXPECT_EQ(moved.outcome.finalUrl, elsewhere.Url("/landed"));
+    EXPECT_EQ(server.Server().Requests().back().Header("Cookie"), "BDCLND=k%2B");
+    ASSERT_EQ(elsewhere.Server().Requests().size(), 1u);
+    EXPECT_FALSE(elsewhere.Server().Requests().front().HasHeader("Cookie"));
+
+    // A value that would add a header line is not sent at all.
+    for (const std::string& bad : {std::string("a\r\nX-Evil: 1"), std::string("a\0b", 3)}) {
+        PageRequest evil;
+        evil.url = Text(server.Url("/form"));
+        evil.cookie = bad;
+        const std::size_t before = server.Server().Requests().size();
+        EXPECT_EQ(fetcher.Fetch(evil).outcome.failure, PageFetchFailure::kTransferFailed);
+        EXPECT_EQ(server.Server().Requests().size(), before);
+    }
+}
+
+}  // namespace
+}  // namespace kestrane

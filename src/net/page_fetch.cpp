@@ -10,6 +10,7 @@
 #include "net/curl_string.h"
 #include "net/network_limits.h"
 #include "net/transfer_cancel.h"
+#include "text/ascii.h"
 
 namespace kestrane {
 
@@ -89,8 +90,15 @@ PageFetchFailure Classify(CURLcode rc, const Sink& sink, const PageFetchOutcome&
 PageFetcher::PageFetcher() : m_handle(MakeCurlEasy()) {}
 
 PageFetchResult PageFetcher::Fetch(const Text& url) {
+    PageRequest request;
+    request.url = url;
+    return Fetch(request);
+}
+
+PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
     PageFetchResult result;
     PageFetchOutcome& outcome = result.outcome;
+    const Text& url = request.url;
     const std::string target = url.IsEmpty() ? std::string() : SplitPageUrl(url);
     if (target.empty()) {
         outcome.failure = PageFetchFailure::kNotHttpUrl;
@@ -107,10 +115,22 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
     const NetworkLimits limits = CurrentNetworkLimits();
     Sink sink{&result.body, limits.pageMaxBytes};
     char curlWords[CURL_ERROR_SIZE] = {};
+    for (const std::string* value : {&request.userAgent, &request.cookie, &request.referer}) {
+        if (HasControlByte(*value)) {
+            outcome.failure = PageFetchFailure::kTransferFailed;
+            outcome.curlMessage = "a header value holds a control character";
+            return result;
+        }
+    }
     CurlSlist headers;
     AppendHeader(headers, "Accept: */*");
     AppendHeader(headers, "Cache-Control: no-cache");
     AppendHeader(headers, "Pragma: no-cache");
+    // A Cookie header of our own: libcurl leaves it out of a redirect to
+    // another host or port, where the cookie engine's cookies would need a
+    // jar to be kept out (the tests hold libcurl to that).
+    if (!request.cookie.empty()) AppendHeader(headers, ("Cookie: " + request.cookie).c_str());
+    if (!request.referer.empty()) AppendHeader(headers, ("Referer: " + request.referer).c_str());
 
     CurlOptions options(h);
     // The proxy comes from the environment (http_proxy, https_proxy, no_proxy),
@@ -120,9 +140,8 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
                                 .stall = limits.pageStall,
                                 .errorBuffer = curlWords});
     options.Set(CURLOPT_URL, target.c_str())
-        .Set(CURLOPT_HTTPGET, 1L)
         .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0))
-        .Set(CURLOPT_USERAGENT, kBrowserAgent)
+        .Set(CURLOPT_USERAGENT, request.userAgent.c_str())
         .Set(CURLOPT_HTTPHEADER, headers.get())
         .Set(CURLOPT_FOLLOWLOCATION, 1L)
         .Set(CURLOPT_MAXREDIRS, limits.pageMaxRedirects)
@@ -132,6 +151,12 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
         .Set(CURLOPT_WRITEDATA, static_cast<void*>(&sink))
         .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
         .Set(CURLOPT_HEADERDATA, static_cast<void*>(&outcome));
+    if (request.formBody) {
+        options.Set(CURLOPT_POSTFIELDSIZE, static_cast<long>(request.formBody->size()))
+            .Set(CURLOPT_POSTFIELDS, request.formBody->c_str());
+    } else {
+        options.Set(CURLOPT_HTTPGET, 1L);
+    }
     const ProxyRoute route = EnvironmentNamesProxy() ? ProxyRoute::kMayUseProxy : ProxyRoute::kDirect;
     CurlNetworkGuard guard(options, CurrentNetworkPolicy(), GuardedRequest::kSharePage, route, "the share page's redirect");
     if (!options.Ok()) {
@@ -141,6 +166,10 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
         return result;
     }
     const CURLcode rc = PerformTransfer(h);  // whatever the outcome, the bytes read so far are the page
+    if (outcome.httpStatus != 0) {
+        const char* last = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last != nullptr) outcome.finalUrl = last;
+    }
     // Nothing that dies with this call (the headers, the error buffer, the
     // sink) may stay set on the handle.
     curl_easy_reset(h);
@@ -155,16 +184,21 @@ PageFetchResult PageFetcher::Fetch(const Text& url) {
     return result;
 }
 
-Bytes FetchPageBytes(const Text& url) {
-    // A handle per thread: fetches on different threads never wait for each other.
+PageFetcher& ThisThreadsPageFetcher() {
     thread_local PageFetcher fetcher;
-    PageFetchResult result = fetcher.Fetch(url);
+    return fetcher;
+}
+
+PageFetchResult FetchSharePage(const Text& url) {
+    PageFetchResult result = ThisThreadsPageFetcher().Fetch(url);
     if (PageFetchRecorder* recorder = t_recorder) {
         recorder->m_fetched = true;
-        recorder->m_last = std::move(result.outcome);
+        recorder->m_last = result.outcome;
     }
-    return std::move(result.body);
+    return result;
 }
+
+Bytes FetchPageBytes(const Text& url) { return FetchSharePage(url).body; }
 
 PageFetchRecorder::PageFetchRecorder() : m_outer(t_recorder) { t_recorder = this; }
 

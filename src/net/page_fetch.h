@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The share-page download: one HTTP GET with the program's browser identity.
+// The share-page download: one HTTP GET with the program's browser identity,
+// or a request of the share site's own shape (its client's agent, a cookie,
+// a form) under the same bounds and the same private-network rule.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "net/curl_session.h"
@@ -30,6 +33,20 @@ struct PageFetchOutcome {
     std::string httpReason;    // its reason phrase
     std::string curlMessage;   // libcurl's words for a failed exchange; the refusal for kRefused
     std::size_t bytes = 0;     // body bytes kept
+    std::string finalUrl;      // where the last response came from, after redirects; empty when none did
+};
+
+// A request to the share site. Only `url` is required; the defaults make the
+// share-page GET.
+struct PageRequest {
+    Text url{};
+    std::string userAgent = kBrowserAgent;
+    // Sent as the Cookie header to the request's own host and port only: a
+    // redirect to another host or port goes without it.
+    std::string cookie{};
+    std::string referer{};  // empty: none
+    // When set, the request is a POST of this application/x-www-form-urlencoded body.
+    std::optional<std::string> formBody{};
 };
 
 struct PageFetchResult {
@@ -50,10 +67,22 @@ public:
     // share's class, when none is set yet, and every later one (the page's
     // redirects) must keep to it.
     PageFetchResult Fetch(const Text& url);
+    // The same for any request of the share site. A header value holding a
+    // control byte is refused: nothing is sent (kTransferFailed).
+    PageFetchResult Fetch(const PageRequest& request);
 
 private:
     CurlEasy m_handle;
 };
+
+// This thread's own PageFetcher, made at the thread's first use: fetches on
+// different threads never wait for each other.
+PageFetcher& ThisThreadsPageFetcher();
+
+// The share page's fetch with this thread's PageFetcher: the body and what
+// became of the exchange. While a PageFetchRecorder lives on this thread, the
+// outcome is recorded in it.
+PageFetchResult FetchSharePage(const Text& url);
 
 // The body FetchPageBytes' rules give, fetched with this thread's own
 // PageFetcher (made at the thread's first fetch), or empty Bytes when nothing
@@ -77,7 +106,7 @@ public:
     const PageFetchOutcome& Last() const { return m_last; }
 
 private:
-    friend Bytes FetchPageBytes(const Text& url);
+    friend PageFetchResult FetchSharePage(const Text& url);
     PageFetchRecorder* m_outer;
     bool m_fetched = false;
     PageFetchOutcome m_last;

@@ -28,11 +28,18 @@ Text RunMirrorStage(const Text& address1, WindowSurface& window) {
     return first.requestedUrl;
 }
 
+ResolvedShare ResolveSharePage(const Text& shareAddress, WindowSurface& window) {
+    PageFetchResult fetched = FetchSharePage(shareAddress);
+    ResolvedShare share;
+    share.page = std::move(fetched.body).ToText();
+    share.fetch = std::move(fetched.outcome);
+    share.address1 = RunMirrorStage(FindDirectLink(share.page), window);
+    RunFileDetailsStage(share.page, window);
+    return share;
+}
+
 Text ResolveShareLink(const Text& shareAddress, WindowSurface& window) {
-    const Text page = FetchPageBytes(shareAddress).ToText();
-    const Text address1 = RunMirrorStage(FindDirectLink(page), window);
-    RunFileDetailsStage(page, window);
-    return address1;
+    return ResolveSharePage(shareAddress, window).address1;
 }
 
 }  // namespace kestrane

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "net/page_fetch.h"
 #include "resolve/window_surface.h"
 #include "text/text.h"
 
@@ -33,5 +34,16 @@ Text RunMirrorStage(const Text& address1, WindowSurface& window);
 // file details into `window` as its stages run, and returns download address 1.
 // Never fails: every failure leaves the values of that stage empty.
 Text ResolveShareLink(const Text& shareAddress, WindowSurface& window);
+
+// What ResolveShareLink did, whole: download address 1, the page its stages
+// read and what became of the page's fetch.
+struct ResolvedShare {
+    Text address1;
+    Text page;
+    PageFetchOutcome fetch;
+};
+
+// ResolveShareLink, keeping the page for whoever reads it next.
+ResolvedShare ResolveSharePage(const Text& shareAddress, WindowSurface& window);
 
 }  // namespace kestrane

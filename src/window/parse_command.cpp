@@ -8,7 +8,9 @@
 
 namespace kestrane {
 
-void OnParseClicked(WindowSurface& window) {
+void OnParseClicked(WindowSurface& window) { RunParseCommand(window); }
+
+std::optional<ResolvedShare> RunParseCommand(WindowSurface& window) {
     using enum Control;
     // The private-network rule for this parse: the share address's first
     // connection sets the class every later request must keep to. A caller
@@ -24,13 +26,15 @@ void OnParseClicked(WindowSurface& window) {
     window.SetText(编辑框_下载地址3, {});
     window.SetText(编辑框_下载地址2, {});
     window.SetCaption(按钮1, Text::FromUtf8("解析中..."));
+    std::optional<ResolvedShare> resolved;
     if (window.GetChecked(单选框_百度网盘) == 1) {
         const Text shareAddress = window.GetText(编辑框_百度);
-        const Text address1 = ResolveShareLink(shareAddress, window);
-        window.SetText(编辑框_下载地址, address1);
+        resolved = ResolveSharePage(shareAddress, window);
+        window.SetText(编辑框_下载地址, resolved->address1);
     }
     window.SetCaption(按钮1, Text::FromUtf8("解析"));
     window.SetText(编辑框_百度, {});
+    return resolved;
 }
 
 }  // namespace kestrane

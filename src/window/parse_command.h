@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <optional>
+
+#include "resolve/share_link_resolver.h"
 #include "resolve/window_surface.h"
 
 namespace kestrane {
@@ -12,5 +15,9 @@ namespace kestrane {
 // fresh one of its own when none is: a page can never lead its requests to
 // an address more private than the share address's own.
 void OnParseClicked(WindowSurface& window);
+
+// OnParseClicked, with the same writes in the same order, returning what the
+// parse resolved; nothing when the radio button was not checked.
+std::optional<ResolvedShare> RunParseCommand(WindowSurface& window);
 
 }  // namespace kestrane
