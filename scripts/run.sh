@@ -32,11 +32,23 @@ for _ in $(seq 300); do
   kill -0 "$site" 2>/dev/null || break
   sleep 0.1
 done
-share=$(head -n 1 "$out")
-if [ -z "$share" ]; then
+for _ in $(seq 300); do
+  [ "$(wc -l <"$out")" -ge 2 ] && break
+  kill -0 "$site" 2>/dev/null || break
+  sleep 0.1
+done
+share=$(sed -n 1p "$out")
+today=$(sed -n 2p "$out")
+if [ -z "$share" ] || [ -z "$today" ]; then
   echo "run: the demo site did not start" >&2
   exit 1
 fi
 echo "demo share page: $share"
 echo "\$ kestrane-cli $share"
 build/src/kestrane-cli "$share"
+echo
+echo "a share of today's site, with its extraction code: $today"
+echo "\$ kestrane-cli $today"
+# Today's site gives its direct link only to a signed-in user: the details
+# come, with the reason on standard error, and exit status 3.
+build/src/kestrane-cli "$today" || true

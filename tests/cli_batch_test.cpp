@@ -205,10 +205,14 @@ TEST_F(CliBatchTest, AHungHostHoldsOneWorkerNotTheBatch) {
     std::string first;
     ASSERT_TRUE(cli.ReadLine(first));
     EXPECT_EQ(nlohmann::json::parse(first).at("share"), share.Url("/s/full"));
-    // The six after the hung one are fetched by the other workers while it hangs.
+    // The six after the hung one are fetched by the other workers while it
+    // hangs (each page without a link is asked for once more as the site's
+    // client: the first fetches count the parses).
     const auto fetchedNone = [&] {
         const auto requests = share.Server().Requests();
-        return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.target == "/s/none"; });
+        return std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+            return r.target == "/s/none" && r.Header("User-Agent").starts_with("Mozilla");
+        });
     };
     for (int wait = 0; wait < 3000 && fetchedNone() < 6; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(fetchedNone(), 6);

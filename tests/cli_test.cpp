@@ -325,9 +325,9 @@ TEST(CliTest, TakesTheAddressOutOfPastedText) {
         EXPECT_EQ(object.at("address1"), "http://127.0.0.9/file?a=1");
     }
     EXPECT_EQ(objects, 2);
-    EXPECT_EQ(r.err, "kestrane-cli: " + server.Url("/s/1") +
-                         ": extraction code \"abcd\" ignored: extraction codes are not supported\n"
-                         "kestrane-cli: 分享的文件: skipped: no http or https address in it\n");
+    // The code goes to the site when a share asks for it, and is never echoed.
+    EXPECT_EQ(r.err, "kestrane-cli: 分享的文件: skipped: no http or https address in it\n");
+    EXPECT_EQ(r.out.find("abcd"), std::string::npos);
     EXPECT_EQ(server.Server().Requests().size(), 2u);
 }
 

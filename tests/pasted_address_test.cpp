@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/pasted_address.h"
+#include "window/pasted_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/terminal_text.h"
+#include "text/terminal_text.h"
 
 #include <gtest/gtest.h>
 

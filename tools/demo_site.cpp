@@ -4,6 +4,9 @@
 // link assignment, a percent-encoded Chinese file name, a size and an MD5,
 // and the two redirect hops behind the link, each hop on a server of its own.
 // It prints the share address on the first line and serves until interrupted.
+// Beside it stands a share of today's site (loopback/todays_site.h): a page
+// whose data sits in a script, behind an extraction code; its address, with
+// the code as pwd=, is the second line.
 //
 //   kestrane-demo-site [--mirror-host 127.0.0.x]
 // With --mirror-host (root only) the first mirror listens on port 80 of that
@@ -14,6 +17,7 @@
 
 #include "loopback/loopback_server.h"
 #include "loopback/stop_signals.h"
+#include "loopback/todays_site.h"
 
 namespace {
 
@@ -61,10 +65,13 @@ int main(int argc, char** argv) {
     mirror1.Set("/d/demo.txt?fid=42", Redirect(mirror2.Url("/d/demo.txt?fid=42")));
     mirror2.Set("/d/demo.txt?fid=42", HttpReply(200, "OK", file, {{"Content-Type", "text/plain"}}));
 
-    std::printf("%s\n", share.Url("/s/1demo").c_str());
+    const kestrane::loopback::TodaysSite today;
+
+    std::printf("%s\n%s?pwd=%s\n", share.Url("/s/1demo").c_str(), today.ShareUrl("code").c_str(),
+                kestrane::loopback::TodaysSite::kCode);
     std::fflush(stdout);
-    std::fprintf(stderr, "kestrane-demo-site: serving on 127.0.0.1 ports %u, %u and %u; Ctrl-C stops it\n",
-                 share.Server().Port(), mirror1.Server().Port(), mirror2.Server().Port());
+    std::fprintf(stderr, "kestrane-demo-site: serving on 127.0.0.1 ports %u, %u and %u, today's site on %u; Ctrl-C stops it\n",
+                 share.Server().Port(), mirror1.Server().Port(), mirror2.Server().Port(), today.Port());
     stop.Wait();
     return 0;
 }

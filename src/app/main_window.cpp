@@ -24,7 +24,8 @@
 #include "text/code_page.h"
 #include "net/transfer_cancel.h"
 #include "resolve/http_address.h"
-#include "resolve/no_link_reason.h"
+#include "window/pasted_address.h"
+#include "window/share_parse.h"
 
 namespace kestrane {
 
@@ -195,21 +196,25 @@ void MainWindow::StartParse() {
     if (m_worker.Running() || m_closeWhenParsed) return;
     m_lastShare = GetText(Control::编辑框_百度);
     m_inputHold.Begin();
-    m_worker.Start([this](const NoLinkReason& reason) { ParseEnded(reason); });
+    m_worker.Start(AnsiToUtf8(m_lastShare), [this](const ShareParse& parse) { ParseEnded(parse); });
 }
 
-void MainWindow::ParseEnded(const NoLinkReason& reason) {
+void MainWindow::ParseEnded(const ShareParse& parse) {
     if (m_closeWhenParsed) {
         m_inputHold.End(InputHold::HeldInput::kDrop);
         return;
     }
     // The share box has been emptied; its grey placeholder says what was
     // parsed and, when no link came of it, why.
+    // Pasted text shows as the address in it: an extraction code beside the
+    // address is a key to somebody's share, and stays out of sight.
     auto* share = qobject_cast<QLineEdit*>(Widget(Control::编辑框_百度));
-    const QString address = ToQString(m_lastShare);
+    const PastedAddress pasted = ExtractShareAddress(AnsiToUtf8(m_lastShare));
+    const QString address = pasted.problem.empty() ? QString::fromStdString(pasted.address)
+                                                   : QString::fromStdString(HideExtractionCodes(AnsiToUtf8(m_lastShare)));
     QString shown = address;
-    if (!IsCompleteHttpAddress(GetText(Control::编辑框_下载地址).View())) {
-        const QString why = ToQString(DescribeInChinese(reason));
+    if (parse.noLink) {
+        const QString why = ToQString(DescribeInChinese(*parse.noLink));
         shown = address.isEmpty() ? why : why + QStringLiteral("：") + address;
     }
     share->setPlaceholderText(shown);

@@ -55,7 +55,7 @@ private:
     QWidget* CreateControl(const ControlLayout& entry);
     // The parse button: OnParseClicked on the worker thread, input held meanwhile.
     void StartParse();
-    void ParseEnded(const NoLinkReason& reason);
+    void ParseEnded(const ShareParse& parse);
     // Up in the empty share box brings the last parsed address back.
     void RecallLastShare();
     // Tab order from top to bottom; the keyboard focus starts in the share box.

@@ -5,8 +5,6 @@
 
 #include <utility>
 
-#include "window/parse_command.h"
-#include "net/page_fetch.h"
 #include "net/transfer_cancel.h"
 
 namespace kestrane {
@@ -15,26 +13,23 @@ ParseWorker::ParseWorker(WindowSurface& window) : m_relay(m_context, window) {}
 
 ParseWorker::~ParseWorker() { Stop(); }
 
-void ParseWorker::Start(Done done) {
+void ParseWorker::Start(std::string given, Done done) {
     if (m_running) return;
     m_running = true;
     m_done = std::move(done);
     // A parse stopped before this one left every transfer cancelled; this
     // one runs. Only one parse runs at a time, so none is let loose here.
     AllowTransfers();
-    m_thread = std::thread([this] {
-        // The recorder is the worker thread's: it sees this parse's page fetch only.
-        PageFetchRecorder recorder;
-        OnParseClicked(m_relay);
-        const NoLinkReason reason = ExplainNoLink(recorder);
-        QMetaObject::invokeMethod(&m_context, [this, reason] { Finish(reason); }, Qt::QueuedConnection);
+    m_thread = std::thread([this, given = std::move(given)] {
+        ShareParse parse = ParseShareOnWindow(m_relay, {.given = given});
+        QMetaObject::invokeMethod(&m_context, [this, parse = std::move(parse)] { Finish(parse); }, Qt::QueuedConnection);
     });
 }
 
-void ParseWorker::Finish(const NoLinkReason& reason) {
+void ParseWorker::Finish(const ShareParse& parse) {
     if (m_thread.joinable()) m_thread.join();
     m_running = false;
-    if (Done done = std::exchange(m_done, nullptr)) done(reason);
+    if (Done done = std::exchange(m_done, nullptr)) done(parse);
 }
 
 void ParseWorker::Stop() {

@@ -9,18 +9,18 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "app/window_relay.h"
-#include "resolve/no_link_reason.h"
+#include "window/share_parse.h"
 
 namespace kestrane {
 
 class ParseWorker {
 public:
-    // Runs on the window's thread once a parse has ended, with why it gave no
-    // link (meaningful only when address 1 is no download address).
-    using Done = std::function<void(const NoLinkReason&)>;
+    // Runs on the window's thread once a parse has ended, with what it found.
+    using Done = std::function<void(const ShareParse&)>;
 
     // `window` is used on the constructing thread only.
     explicit ParseWorker(WindowSurface& window);
@@ -32,15 +32,16 @@ public:
     // True from Start until just before `done` runs.
     bool Running() const { return m_running; }
 
-    // Starts OnParseClicked on the worker thread; nothing when one is running.
-    void Start(Done done);
+    // Starts the parse of `given`, the share box's text (UTF-8), on the worker
+    // thread; nothing when one is running.
+    void Start(std::string given, Done done);
 
     // Ends every transfer of the parse under way and waits for the parse's
     // last writes, carrying them out meanwhile; `done` is dropped.
     void Stop();
 
 private:
-    void Finish(const NoLinkReason& reason);
+    void Finish(const ShareParse& parse);
 
     // Lives on the window's thread: the relay's calls and Finish reach it there.
     QObject m_context;

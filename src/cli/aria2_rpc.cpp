@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/terminal_text.h"
+#include "text/terminal_text.h"
 #include "net/curl_network_guard.h"
 #include "net/curl_session.h"
 #include "net/curl_setup.h"

@@ -67,7 +67,8 @@ bool BatchRun::TakeAddress(std::size_t index) {
     std::optional<InputLine> line = NextLine(index);
     if (!line) return false;
     Entry entry;
-    entry.given = line->text;
+    // Echoed on standard error (progress, a skipped line) without its code.
+    entry.given = HideExtractionCodes(line->text);
     if (line->tooLong) {
         entry.pasted.problem = "a line over " + std::to_string(kMaxInputLineBytes / 1024) + " KiB";
     } else {
@@ -99,7 +100,10 @@ BatchWork BatchRun::MakeWorker() {
 
 void BatchRun::Parse(MemoryWindow& window, Entry& entry, std::size_t index) {
     try {
-        entry.result = ParseShare(window, entry.pasted.address);
+        ShareInput input{.address = entry.pasted.address,
+                         .code = m_options.code.empty() ? entry.pasted.extractionCode : m_options.code};
+        if (!m_options.userAgent.empty()) input.clientAgent = m_options.userAgent;
+        entry.result = ParseShare(window, input);
     } catch (const std::exception& e) {
         entry.result.failure = std::string("the parse failed: ") + e.what();
         return;
@@ -150,9 +154,6 @@ void BatchRun::PrintResult(const Entry& entry) {
     ++m_printed;
 
     const std::string& address = entry.pasted.address;
-    if (!entry.pasted.extractionCode.empty()) {
-        Report(address, "extraction code \"" + entry.pasted.extractionCode + "\" ignored: extraction codes are not supported");
-    }
     for (const std::string& refusal : result.refusals) Report(address, refusal);
     for (const std::string& refusal : entry.mirrors.refusals) Report(address, refusal);
     if (!result.HasLink()) {

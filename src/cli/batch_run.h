@@ -17,7 +17,7 @@
 #include "cli/mirror_rules.h"
 #include "cli/ordered_batch.h"
 #include "cli/parse_result.h"
-#include "cli/pasted_address.h"
+#include "window/pasted_address.h"
 #include "cli/progress_line.h"
 
 namespace kestrane {

@@ -9,23 +9,28 @@
 #include <optional>
 
 #include "resolve/http_address.h"
+#include "site/share_location.h"
 #include "text/ascii.h"
 
 namespace kestrane {
 
 const char* const kCliUsage =
     "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']...\n"
-    "                    [--no-checksum] SHARE_URL... | -\n"
+    "                    [--no-checksum] [--user-agent UA] SHARE_URL... | -\n"
+    "       kestrane-cli [options] --code CODE SHARE_URL\n"
     "       kestrane-cli --help | --version\n";
 
 const char* const kCliHelp =
     "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']...\n"
-    "                    [--no-checksum] SHARE_URL... | -\n"
+    "                    [--no-checksum] [--user-agent UA] SHARE_URL... | -\n"
+    "       kestrane-cli [options] --code CODE SHARE_URL\n"
     "       kestrane-cli --help | --version\n"
     "\n"
     "Downloads each share page, picks out the direct download link, follows\n"
     "its redirects for two mirror addresses, and prints what the window would\n"
-    "show, in UTF-8, in the order the addresses were given.\n"
+    "show, in UTF-8, in the order the addresses were given. A page of today's\n"
+    "site gives the file's name, size and MD5, and the reason it gives no\n"
+    "link: today's site gives a direct link only to a signed-in user.\n"
     "\n"
     "  SHARE_URL          a share page address; give several for a batch. Text\n"
     "                     around it is dropped, as in a pasted\n"
@@ -35,6 +40,11 @@ const char* const kCliHelp =
     "                     as they come: results start before input ends; this is\n"
     "                     also what happens with no address when input is not a\n"
     "                     terminal\n"
+    "  --code CODE        the extraction code of the one SHARE_URL (four letters or\n"
+    "                     digits); a code can also come as pwd=CODE in the address\n"
+    "                     or as \"提取码: CODE\" beside it. It is never printed\n"
+    "  --user-agent UA    the agent for today's site when its page is fetched\n"
+    "                     again (default: the site's own desktop client's)\n"
     "  -j, --jobs N       parse up to N addresses at once (1 to 64, default 4);\n"
     "                     results still come out in input order\n"
     "  --json             JSON: one object for one address, JSON Lines for several\n"
@@ -89,7 +99,14 @@ const char* const kCliHelp =
     "Each address that gives no link gets one line on standard error:\n"
     "  kestrane-cli: <address>: <reason>\n"
     "(could not connect, timed out, the page's HTTP status, an empty or cut\n"
-    "page, no link on the page).\n"
+    "page, no link on the page; for today's site: a signed-in user is needed,\n"
+    "the share is gone or blocked, it needs an extraction code or the code was\n"
+    "wrong, a captcha, too many visits, a sign-in page, a folder share). --json\n"
+    "gives it as a \"reason\" code: no-link, not-fetchable, could-not-connect,\n"
+    "timed-out, broke-off, no-page, http-status, empty-page, cut-at-size-cap,\n"
+    "refused, login-required, folder-share (with \"files\"), share-gone,\n"
+    "share-blocked, code-required, code-wrong, captcha, rate-limited,\n"
+    "sign-in-page, unknown-page (with the page's \"title\").\n"
     "\n"
     "Where requests go: the share address's first connection sets its class,\n"
     "loopback (127/8, ::1), private (10/8, 172.16/12, 192.168/16, 100.64/10,\n"
@@ -127,7 +144,7 @@ const char* const kCliHelp =
 
 namespace {
 
-enum LongOnly : int { kJson = 256, kAria2, kAria2Rpc, kAria2Secret, kAria2SecretFile, kNoChecksum };
+enum LongOnly : int { kJson = 256, kAria2, kAria2Rpc, kAria2Secret, kAria2SecretFile, kNoChecksum, kCode, kUserAgent };
 
 constexpr option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
@@ -136,6 +153,8 @@ constexpr option kLongOptions[] = {
     {"aria2-secret", required_argument, nullptr, kAria2Secret},
     {"aria2-secret-file", required_argument, nullptr, kAria2SecretFile},
     {"no-checksum", no_argument, nullptr, kNoChecksum},
+    {"code", required_argument, nullptr, kCode},
+    {"user-agent", required_argument, nullptr, kUserAgent},
     {"header", required_argument, nullptr, 'H'},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -205,6 +224,15 @@ public:
             case kAria2Secret: m_options.aria2Secret = value; return std::nullopt;
             case kAria2SecretFile: m_options.aria2SecretFile = value; return std::nullopt;
             case kNoChecksum: m_options.checksum = false; return std::nullopt;
+            case kCode:
+                // The code itself is not repeated: it is a key to somebody's share.
+                if (!IsExtractionCode(value)) return UsageError{"--code takes the share's extraction code: four letters or digits"};
+                m_options.code = value;
+                return std::nullopt;
+            case kUserAgent:
+                if (*value == '\0' || HasControlByte(value)) return UsageError{"--user-agent takes a non-empty agent without control characters"};
+                m_options.userAgent = value;
+                return std::nullopt;
             default: return UsageError{"unknown option"};  // getopt_long gives no other value here
         }
     }
@@ -244,6 +272,8 @@ constexpr CombinationRule kCombinationRules[] = {
      "choose one of --aria2-secret and --aria2-secret-file"},
     {[](const CliOptions& o) { return !o.checksum && !HandsOverToAria2(o); }, "--no-checksum goes with --aria2 or --aria2-rpc"},
     {[](const CliOptions& o) { return !o.headers.empty() && !HandsOverToAria2(o); }, "--header goes with --aria2 or --aria2-rpc"},
+    {[](const CliOptions& o) { return !o.code.empty() && (o.readStdin || o.addresses.size() != 1); },
+     "--code goes with exactly one SHARE_URL; give several codes as pwd= in each address"},
 };
 
 // What getopt_long's ':' or '?' means for the word that caused it.

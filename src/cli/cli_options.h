@@ -26,6 +26,8 @@ struct CliOptions {
     std::string aria2Secret;           // --aria2-secret (Aria2SecretFor picks the secret to send)
     std::string aria2SecretFile;       // --aria2-secret-file
     bool checksum = true;              // false: --no-checksum
+    std::string code;                  // --code: the extraction code of the one address; empty when not given
+    std::string userAgent;             // --user-agent: the agent for today's site; empty: the site client's
     std::vector<std::string> addresses;
 };
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "cli/terminal_text.h"
+#include "text/terminal_text.h"
 #include "text/utf8.h"
 
 namespace kestrane {

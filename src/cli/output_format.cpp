@@ -3,9 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
 #include <vector>
 
-#include "cli/terminal_text.h"
+#include "text/terminal_text.h"
 #include "resolve/http_address.h"
 #include "text/ascii.h"
 
@@ -24,6 +25,8 @@ constexpr Field kFields[] = {
     {"kind", &ParseResult::kind},         {"size", &ParseResult::size},
     {"md5", &ParseResult::md5},
 };
+// The file's own details: the fields after the three addresses.
+constexpr std::span<const Field> kDetailFields = std::span(kFields).subspan(3);
 
 }  // namespace
 
@@ -70,6 +73,19 @@ std::string FormatJson(const ParseResult& r, bool batch) {
     if (batch) object["share"] = r.share;
     for (const Field& f : kFields) object[f.key] = r.*f.member;
     if (r.gid) object["gid"] = *r.gid;
+    if (!r.HasLink()) object["reason"] = r.reasonCode;
+    if (!r.pageTitle.empty()) object["title"] = r.pageTitle;
+    if (!r.files.empty()) {
+        nlohmann::ordered_json files = nlohmann::ordered_json::array();
+        for (const ShareEntrySummary& f : r.files) {
+            nlohmann::ordered_json entry;
+            entry["name"] = f.name;
+            entry["size"] = f.size ? nlohmann::ordered_json(*f.size) : nlohmann::ordered_json(nullptr);
+            entry["isdir"] = f.isDir;
+            files.push_back(std::move(entry));
+        }
+        object["files"] = std::move(files);
+    }
     // Every text here comes out of the code-page module as valid UTF-8; replace rather than throw all the same.
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
@@ -159,7 +175,17 @@ std::optional<Aria2Download> MakeAria2Download(const ParseResult& r, const Aria2
 
 std::string FormatAria2(const ParseResult& r, const std::vector<std::string>& headers, const Aria2Choices& choices) {
     const auto d = MakeAria2Download(r, choices);
-    if (!d) return "# no link: " + TerminalSafe(r.share) + "\n";
+    if (!d) {
+        std::string comment = "# no link: " + TerminalSafe(r.share) + "\n";
+        // What the site told of the file, on a comment line of its own: every
+        // value escaped, so a name cannot end the comment and add an entry.
+        if (!r.name.empty()) {
+            comment += "# " + r.reasonCode;
+            for (const Field& f : kDetailFields) comment += std::string(" ") + f.key + "=" + TerminalSafe(r.*f.member);
+            comment += "\n";
+        }
+        return comment;
+    }
     if (d->uris.empty()) return "# no mirror allowed: " + TerminalSafe(r.share) + "\n";
     std::string out;
     for (std::size_t i = 0; i < d->uris.size(); ++i) out += (i ? "\t" : "") + d->uris[i];

@@ -1,34 +1,33 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/parse_result.h"
 
-#include "window/parse_command.h"
 #include "text/code_page.h"
-#include "net/page_fetch.h"
-#include "resolve/http_address.h"
-#include "resolve/no_link_reason.h"
 
 namespace kestrane {
 
-ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8) {
-    using enum Control;
-    PageFetchRecorder recorder;
+ParseResult ParseShare(MemoryWindow& window, const ShareInput& input) {
     const NetworkPolicy policy;
     const NetworkPolicyScope scope(policy);
-    window.SetText(编辑框_百度, Utf8ToAnsi(shareUtf8));
-    OnParseClicked(window);
+    window.SetText(Control::编辑框_百度, Utf8ToAnsi(input.address));
+    ShareParse parse =
+        ParseShareOnWindow(window, {.given = input.address, .code = input.code, .clientAgent = input.clientAgent});
     ParseResult r;
-    r.share = shareUtf8;
-    r.address1 = AnsiToUtf8(window.GetText(编辑框_下载地址));
-    r.address2 = AnsiToUtf8(window.GetText(编辑框_下载地址2));
-    r.address3 = AnsiToUtf8(window.GetText(编辑框_下载地址3));
-    r.name = AnsiToUtf8(window.GetCaption(标签_文件名));
-    r.kind = AnsiToUtf8(window.GetCaption(标签_拓展名));
-    r.size = AnsiToUtf8(window.GetCaption(标签_大小));
-    r.md5 = AnsiToUtf8(window.GetCaption(标签_MD5));
+    r.share = input.address;
+    r.address1 = std::move(parse.address1);
+    r.address2 = std::move(parse.address2);
+    r.address3 = std::move(parse.address3);
+    r.name = std::move(parse.name);
+    r.kind = std::move(parse.kind);
+    r.size = std::move(parse.size);
+    r.md5 = std::move(parse.md5);
+    r.files = std::move(parse.files);
     r.shareClass = policy.ShareClass();
     r.refusals = policy.Refusals();
-    // The mirror stage writes "http://" in front of an empty link: no link then.
-    if (!IsCompleteHttpAddress(r.address1)) r.failure = DescribeInEnglish(ExplainNoLink(recorder));
+    if (parse.noLink) {
+        r.failure = DescribeInEnglish(*parse.noLink);
+        r.reasonCode = ReasonCode(*parse.noLink);
+        if (parse.noLink->cause == NoLinkCause::kUnknownPage) r.pageTitle = parse.noLink->title;
+    }
     return r;
 }
 

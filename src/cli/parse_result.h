@@ -10,6 +10,7 @@
 #include "net/network_policy.h"
 #include "resolve/http_address.h"
 #include "window/memory_window.h"
+#include "window/share_parse.h"
 
 namespace kestrane {
 
@@ -19,6 +20,12 @@ struct ParseResult {
     std::string name, kind, size, md5;
     // Why the parse gave no link, in words for a person; empty when it gave one.
     std::string failure;
+    // The same as a stable code ("no-link", "login-required", …), and the
+    // title of a page of no known kind; empty when there is a link.
+    std::string reasonCode;
+    std::string pageTitle;
+    // Every top-level entry of a share of a folder or several files.
+    std::vector<ShareEntrySummary> files;
     // The download aria2 took on for it, when it was handed to aria2 over RPC.
     std::optional<std::string> gid;
     // The class of the address the share page's first connection went to;
@@ -31,9 +38,16 @@ struct ParseResult {
     bool HasLink() const { return failure.empty(); }
 };
 
-// Parses `shareUtf8` with the window's own parse command on `window`, under a
-// NetworkPolicy of its own, and collects the seven outputs, the reason when
-// there is no link, the share's class and the refused requests.
-ParseResult ParseShare(MemoryWindow& window, const std::string& shareUtf8);
+// What kestrane-cli asks of one parse.
+struct ShareInput {
+    std::string address{};  // the share address (UTF-8), as found in what was given
+    std::string code{};     // an extraction code given with it, or empty
+    std::string clientAgent = kSiteClientAgent;
+};
+
+// Parses `input` as the window does, on `window`, under a NetworkPolicy of
+// its own, and collects the seven outputs, the reason when there is no link,
+// the share's class and the refused requests.
+ParseResult ParseShare(MemoryWindow& window, const ShareInput& input);
 
 }  // namespace kestrane

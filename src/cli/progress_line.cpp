@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/terminal_text.h"
+#include "text/terminal_text.h"
 
 namespace kestrane {
 

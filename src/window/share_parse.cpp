@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "window/share_parse.h"
+
+#include <utility>
+
+#include "net/network_policy.h"
+#include "resolve/byte_size_text.h"
+#include "resolve/file_kind_label.h"
+#include "resolve/http_address.h"
+#include "site/share_location.h"
+#include "text/code_page.h"
+#include "window/parse_command.h"
+#include "window/pasted_address.h"
+
+namespace kestrane {
+
+namespace {
+
+// The kind label is looked up by the last three bytes of the name, as the
+// details stage does.
+constexpr int kExtensionBytes = 3;
+
+// The page of the old kind holds some of what the details stage reads, or
+// the opening of a link: a page without a link, not a page of no known kind.
+bool LooksLikeTheOldPage(const Text& page, const ShareParse& shown) {
+    return !shown.name.empty() || !shown.md5.empty() || page.View().find(";;_dlink=") != std::string_view::npos;
+}
+
+// The entry whose details are shown: the first file, else the first entry.
+const ShareEntry& ShownEntry(const ShareData& data) {
+    for (const ShareEntry& entry : data.files) {
+        if (!entry.isDir) return entry;
+    }
+    return data.files.front();
+}
+
+void ShowDetails(const ShareEntry& entry, WindowSurface& window, ShareParse& parse) {
+    using enum Control;
+    const Text name = Utf8ToAnsi(entry.name);
+    const Text kind = FileKindLabel(name.Right(kExtensionBytes));
+    const Text size = FormatByteSize(static_cast<double>(entry.size.value_or(0)));
+    window.SetCaption(标签_文件名, name);
+    window.SetCaption(标签_拓展名, kind);
+    window.SetCaption(标签_大小, size);
+    window.SetCaption(标签_MD5, Text(entry.md5));
+    parse.name = entry.name;
+    parse.kind = AnsiToUtf8(kind);
+    parse.size = AnsiToUtf8(size);
+    parse.md5 = entry.md5;
+}
+
+ShareParse ReadBack(WindowSurface& window) {
+    using enum Control;
+    ShareParse parse;
+    parse.address1 = AnsiToUtf8(window.GetText(编辑框_下载地址));
+    parse.address2 = AnsiToUtf8(window.GetText(编辑框_下载地址2));
+    parse.address3 = AnsiToUtf8(window.GetText(编辑框_下载地址3));
+    parse.name = AnsiToUtf8(window.GetCaption(标签_文件名));
+    parse.kind = AnsiToUtf8(window.GetCaption(标签_拓展名));
+    parse.size = AnsiToUtf8(window.GetCaption(标签_大小));
+    parse.md5 = AnsiToUtf8(window.GetCaption(标签_MD5));
+    return parse;
+}
+
+}  // namespace
+
+std::string ExtractionCodeFor(const ShareParseRequest& request) {
+    if (!request.code.empty()) return request.code;
+    const PastedAddress pasted = ExtractShareAddress(request.given);
+    if (const auto share = LocateShare(pasted.address); share && !share->code.empty()) return share->code;
+    return pasted.extractionCode;
+}
+
+ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& request) {
+    // One rule for every request of this parse, today's site's included.
+    const NetworkPolicy own;
+    std::optional<NetworkPolicyScope> scope;
+    if (CurrentNetworkPolicy() == nullptr) scope.emplace(own);
+
+    const std::optional<ResolvedShare> resolved = RunParseCommand(window);
+    ShareParse parse = ReadBack(window);
+    if (IsCompleteHttpAddress(parse.address1)) return parse;
+
+    const PastedAddress pasted = ExtractShareAddress(request.given);
+    if (!resolved || !pasted.problem.empty()) {
+        parse.noLink = resolved ? ExplainNoLink(resolved->fetch) : NoLinkReason{};
+        return parse;
+    }
+    // The command fetched the box's text; when that was the address itself,
+    // its answer is the first page of today's reading too.
+    std::optional<FirstPage> first;
+    if (request.given == pasted.address) first.emplace(FirstPage{resolved->page.View(), resolved->fetch});
+    const TodaysShare share =
+        ReadTodaysShare({.address = pasted.address, .code = ExtractionCodeFor(request), .clientAgent = request.clientAgent}, first);
+    parse.noLink = ExplainNoLink(share);
+    if (parse.noLink->cause == NoLinkCause::kUnknownPage && first && LooksLikeTheOldPage(resolved->page, parse)) {
+        parse.noLink->cause = NoLinkCause::kNoLinkOnPage;
+    }
+    if (share.data && !share.data->files.empty()) {
+        ShowDetails(ShownEntry(*share.data), window, parse);
+        if (share.verdict == SiteVerdict::kFolderShare) {
+            for (const ShareEntry& entry : share.data->files) parse.files.push_back({entry.name, entry.size, entry.isDir});
+        }
+    }
+    return parse;
+}
+
+}  // namespace kestrane

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// One parse of a share address as both programs run it: the parse button's
+// command on the page it fetches, then, when that page gives no link, the
+// share read from today's site. The result is one value that the window and
+// kestrane-cli both show.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "resolve/window_surface.h"
+#include "site/todays_share.h"
+#include "window/no_link_reason.h"
+
+namespace kestrane {
+
+struct ShareParseRequest {
+    // The share box's text as the user gave it (UTF-8): an address, or pasted
+    // text around one ("链接: https://… 提取码: abcd").
+    std::string given{};
+    // An extraction code given apart from the text (kestrane-cli --code);
+    // empty: the address's pwd=, else a code in the pasted text.
+    std::string code{};
+    std::string clientAgent = kSiteClientAgent;
+};
+
+// One top-level entry of a share, as today's site lists it.
+struct ShareEntrySummary {
+    std::string name;  // UTF-8 as the site gives it
+    std::optional<std::uint64_t> size;
+    bool isDir = false;
+};
+
+struct ShareParse {
+    std::string address1, address2, address3;  // UTF-8, as the window shows them
+    std::string name, kind, size, md5;         // UTF-8; today's name as the site gives it
+    // Why address 1 is no download address; nothing when it is one.
+    std::optional<NoLinkReason> noLink;
+    // Every top-level entry, when the share holds a folder or several files.
+    std::vector<ShareEntrySummary> files;
+};
+
+// Presses 解析 on `window`, whose share box holds `request.given` in GBK: the
+// command's writes come first, exactly as the command makes them. When they
+// give no download address, the share is read from today's site, and its
+// first file's name, kind, size and MD5 (made plain) are written into the
+// four labels in the order the command writes them. Runs under the
+// NetworkPolicy current on this thread, or a fresh one of its own. Never throws
+// for anything a server sends.
+ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& request);
+
+// The code the parse of `request` sends to the site: request.code, else the
+// address's pwd=, else a code in the pasted text; empty when there is none.
+std::string ExtractionCodeFor(const ShareParseRequest& request);
+
+}  // namespace kestrane
