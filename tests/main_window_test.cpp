@@ -31,6 +31,7 @@
 #include "text/code_page.h"
 #include "net/transfer_cancel.h"
 #include "loopback/loopback_server.h"
+#include "loopback/todays_site.h"
 #include "support/free_port.h"
 #include "support/recording_window.h"
 
@@ -375,6 +376,44 @@ TEST_F(MainWindowTest, TheEmptiedShareBoxSaysWhatWasParsedAndWhyItGaveNoLink) {
         QTest::keyClick(Edit(编辑框_百度), Qt::Key_Up);
         EXPECT_EQ(Edit(编辑框_百度)->text(), share);
         EXPECT_EQ(Edit(编辑框_百度)->cursorPosition(), share.size());
+    }
+}
+
+// A share of today's site fills the four labels with its file's details, and
+// the placeholder says why there is no link. Pasted text shows as the
+// address in it: its extraction code stays out of sight, while Up brings the
+// whole text back for editing.
+TEST_F(MainWindowTest, TodaysShareShowsItsDetailsAndNeverItsCode) {
+    loopback::TodaysSite site;
+    const struct {
+        std::string given;
+        std::string placeholder;
+        bool details;
+    } cases[] = {
+        {"链接: " + site.ShareUrl("code") + " 提取码: ab12 复制这段内容后打开百度网盘手机App",
+         "已读取文件信息，但如今的网盘只向已登录的用户提供下载链接：" + site.ShareUrl("code"), true},
+        {site.ShareUrl("code"), "此分享需要提取码：请在地址后附上“提取码: abcd”：" + site.ShareUrl("code"), false},
+        {"链接: " + site.ShareUrl("code") + " 提取码: zz99", "提取码错误：" + site.ShareUrl("code"), false},
+        {site.ShareUrl("folder"), "分享中有文件夹或多个文件，只显示第一个文件的信息：" + site.ShareUrl("folder"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        Edit(编辑框_百度)->setText(QString::fromStdString(c.given));
+        QTest::keyClick(Edit(编辑框_百度), Qt::Key_Return);
+        AwaitParseEnd();
+        EXPECT_EQ(Edit(编辑框_百度)->placeholderText(), QString::fromStdString(c.placeholder));
+        EXPECT_EQ(Edit(编辑框_百度)->toolTip(), QString::fromStdString(c.placeholder));
+        EXPECT_EQ(Edit(编辑框_下载地址)->text(), Q("http://"));
+        if (c.details) {
+            EXPECT_FALSE(Caption(标签_文件名).isEmpty());
+            EXPECT_EQ(Caption(标签_大小), Q("1.25MB"));
+            EXPECT_EQ(Caption(标签_MD5), Q(loopback::TodaysSite::kFileMd5));
+        } else {
+            EXPECT_EQ(Caption(标签_文件名), QString());
+        }
+        QTest::keyClick(Edit(编辑框_百度), Qt::Key_Up);
+        EXPECT_EQ(Edit(编辑框_百度)->text(), QString::fromStdString(c.given));
+        Edit(编辑框_百度)->clear();
     }
 }
 
