@@ -100,8 +100,7 @@ BatchWork BatchRun::MakeWorker() {
 
 void BatchRun::Parse(MemoryWindow& window, Entry& entry, std::size_t index) {
     try {
-        ShareInput input{.address = entry.pasted.address,
-                         .code = m_options.code.empty() ? entry.pasted.extractionCode : m_options.code};
+        ShareInput input{.address = entry.pasted.address, .code = ExtractionCodeFor(m_options.code, entry.pasted)};
         if (!m_options.userAgent.empty()) input.clientAgent = m_options.userAgent;
         entry.result = ParseShare(window, input);
     } catch (const std::exception& e) {

@@ -143,7 +143,7 @@ PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
         .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0))
         .Set(CURLOPT_USERAGENT, request.userAgent.c_str())
         .Set(CURLOPT_HTTPHEADER, headers.get())
-        .Set(CURLOPT_FOLLOWLOCATION, 1L)
+        .Set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L)
         .Set(CURLOPT_MAXREDIRS, limits.pageMaxRedirects)
         .Set(CURLOPT_FORBID_REUSE, 1L)
         .Set(CURLOPT_FRESH_CONNECT, 1L)

@@ -47,6 +47,8 @@ struct PageRequest {
     std::string referer{};  // empty: none
     // When set, the request is a POST of this application/x-www-form-urlencoded body.
     std::optional<std::string> formBody{};
+    // False: a redirect is the answer, not followed.
+    bool followRedirects = true;
 };
 
 struct PageFetchResult {

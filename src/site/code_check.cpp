@@ -34,6 +34,9 @@ PageRequest MakeCodeCheckRequest(const ShareLocation& share, std::string_view co
     request.userAgent = std::string(userAgent);
     request.referer = std::string(shareAddress);
     request.formBody = "pwd=" + std::string(code) + "&vcode=&vcode_str=";
+    // The check answers in JSON where it is asked; it has no business sending
+    // the code's answer, or us, anywhere else.
+    request.followRedirects = false;
     return request;
 }
 

@@ -94,7 +94,11 @@ public:
             MakeCodeCheckRequest(share, request.code, request.address, request.clientAgent, std::chrono::system_clock::now()));
         m_out.fetch = std::move(check.outcome);
         if (m_out.fetch.httpStatus == kTooManyRequests) return {.verdict = SiteVerdict::kRateLimited};
-        if (!IsWholeAnswer(m_out.fetch) || m_out.fetch.failure != PageFetchFailure::kNone) return {.verdict = SiteVerdict::kNoAnswer};
+        // An error status is told as the page's would be; any other answer,
+        // empty or a redirect included, is read for what it says.
+        if (!IsWholeAnswer(m_out.fetch) || m_out.fetch.failure == PageFetchFailure::kHttpStatus) {
+            return {.verdict = SiteVerdict::kNoAnswer};
+        }
         const CodeCheckAnswer answer = ReadCodeCheckAnswer(check.body.Str());
         if (answer.randsk.empty()) return {.verdict = VerdictOfCodeCheck(answer.errorNumber)};
         asClient.cookie = "BDCLND=" + answer.randsk;

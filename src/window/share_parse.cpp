@@ -64,11 +64,14 @@ ShareParse ReadBack(WindowSurface& window) {
 
 }  // namespace
 
-std::string ExtractionCodeFor(const ShareParseRequest& request) {
-    if (!request.code.empty()) return request.code;
-    const PastedAddress pasted = ExtractShareAddress(request.given);
+std::string ExtractionCodeFor(const std::string& givenCode, const PastedAddress& pasted) {
+    if (!givenCode.empty()) return givenCode;
     if (const auto share = LocateShare(pasted.address); share && !share->code.empty()) return share->code;
     return pasted.extractionCode;
+}
+
+std::string ExtractionCodeFor(const ShareParseRequest& request) {
+    return ExtractionCodeFor(request.code, ExtractShareAddress(request.given));
 }
 
 ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& request) {

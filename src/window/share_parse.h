@@ -14,6 +14,7 @@
 #include "resolve/window_surface.h"
 #include "site/todays_share.h"
 #include "window/no_link_reason.h"
+#include "window/pasted_address.h"
 
 namespace kestrane {
 
@@ -55,5 +56,7 @@ ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& re
 // The code the parse of `request` sends to the site: request.code, else the
 // address's pwd=, else a code in the pasted text; empty when there is none.
 std::string ExtractionCodeFor(const ShareParseRequest& request);
+// The same choice for text already split by ExtractShareAddress.
+std::string ExtractionCodeFor(const std::string& givenCode, const PastedAddress& pasted);
 
 }  // namespace kestrane
