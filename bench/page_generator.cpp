@@ -60,4 +60,39 @@ std::string LongBackslashRuns(std::size_t bytes) {
     return page + "\\\"";
 }
 
+std::string TodaysPage(std::size_t bytes) {
+    std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">\n"
+        "<title>百度网盘 请输入提取码</title>\n"
+        "<link rel=\"stylesheet\" href=\"https://nd-static.example/share/css/share.6f1c2a.css\">\n"
+        "<script>var _hmt=_hmt||[];(function(){var hm=document.createElement(\"script\");"
+        "hm.src=\"https://hm.example/hm.js?abcdef\";var s=document.getElementsByTagName(\"script\")[0];"
+        "s.parentNode.insertBefore(hm,s);})();</script>\n</head><body>\n<div id=\"app\" class=\"share-main\">\n";
+    const std::string data =
+        "<script>\nlocals.mset({\"loginstate\":0,\"bdstoken\":\"\",\"shareid\":28472651934,"
+        "\"share_uk\":\"1099511627776\",\"uk\":1099511627776,\"title\":\"\\u8d44\\u6599.zip\",\"errno\":0,"
+        "\"ctime\":1700000000,\"expiredType\":0,\"public\":0,\"view_visited\":3,\"linkusername\":\"user\",\"self\":0,"
+        "\"file_list\":[{\"fs_id\":\"1043561209823561\",\"server_filename\":\"\\u8d44\\u6599.zip\","
+        "\"size\":1048576000,\"md5\":\"8e23f7635tb64136eddb0719602bc477\",\"path\":\"/sharelink1099-28472651934/"
+        "\\u8d44\\u6599.zip\",\"isdir\":0,\"server_ctime\":1699999999,\"server_mtime\":1699999999,\"category\":6,"
+        "\"thumbs\":{},\"local_ctime\":1699999999,\"local_mtime\":1699999999}]});\n"
+        "locals.set(\"sign\",\"\");locals.set(\"timestamp\",1700000100);\n</script>\n";
+    const std::string tail =
+        "<script src=\"https://nd-static.example/share/js/vendor.3e9b.js\"></script>\n"
+        "<script src=\"https://nd-static.example/share/js/share.b71d.js\"></script>\n</body></html>\n";
+    for (int i = 0; page.size() + data.size() + tail.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        page += "<div class=\"file-row-" + n + "\" data-index=\"" + n + "\"><span class=\"icon icon-zip\"></span>"
+                "<a href=\"javascript:void(0);\" title=\"保存到网盘\">保存到网盘</a></div>\n";
+    }
+    return page + data + tail;
+}
+
+std::string TodaysWrapperOpenings(std::size_t bytes) {
+    const std::string openings = "<script>locals.mset({\"file_list\":\"window.yunData = {\"";
+    std::string page;
+    while (page.size() < bytes) page += openings;
+    return page;
+}
+
 }  // namespace kestrane::bench

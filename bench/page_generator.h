@@ -17,4 +17,12 @@ std::string OpeningsWithoutClosings(std::size_t bytes);
 std::string ManyOpenings(std::size_t bytes);
 std::string LongBackslashRuns(std::size_t bytes);
 
+// Today's share page of about `bytes` bytes: head, styles and scripts around
+// the data object (locals.mset) with one file entry.
+std::string TodaysPage(std::size_t bytes);
+
+// A page of about `bytes` bytes made of wrapper openings, each followed by a
+// string that never ends: every one is a candidate whose braces never close.
+std::string TodaysWrapperOpenings(std::size_t bytes);
+
 }  // namespace kestrane::bench

@@ -19,7 +19,10 @@ namespace kestrane {
 // file_list or errno. Nothing when there is none. An object is matched by
 // its braces with JSON strings and escapes respected, at most
 // kMaxShareObjectBytes long and kMaxShareObjectDepth deep; a longer, deeper
-// or broken one is passed over. Never throws; linear in the page's size.
+// or broken one is passed over. Never throws; linear in the page's size:
+// the candidates' work is capped at a few times the page's size, and a page
+// whose broken candidates reach the cap (none that the site writes) gives
+// nothing.
 std::optional<ShareData> ReadShareData(std::string_view page);
 
 inline constexpr std::size_t kMaxShareObjectBytes = 4u << 20;
