@@ -21,6 +21,9 @@ echo
 echo "== hostile pages against a memmem pass over the same bytes"
 build-bench/bench/hostile_pages_bench
 echo
+echo "== today's page reader beside the old page stages, 6 KB and hostile 4 MiB pages"
+build-bench/bench/todays_page_bench --benchmark_min_time=0.5 2>/dev/null
+echo
 echo "== cookie files: save and load (no network)"
 build-bench/bench/cookie_store_bench --benchmark_min_time=0.2 2>/dev/null
 echo
