@@ -31,5 +31,8 @@ check "kestrane-cli --header =" "'Referer:  'Cookie:  'User-Agent:  'Authorizati
 check "kestrane-cli --header = R" "'Referer: "
 check "kestrane-cli --aria2-rpc = http://127" "http://127.0.0.1:6800/jsonrpc"
 check "kestrane-cli --ver" "--version"
+check "kestrane-cli --co" "--code="
+check "kestrane-cli --code = " ""
+check "kestrane-cli --user" "--user-agent="
 check "kestrane-cli -- --j" ""
 exit $((failures > 0))
