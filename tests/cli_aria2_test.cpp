@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -289,11 +291,43 @@ TEST_F(CliAria2Test, ACookieGoesOnlyToTheSharesSite) {
     EXPECT_EQ(uris, std::set<std::string>{site.Url("/file")}) << files.dump();
     EXPECT_EQ(WaitUntilDone(gid).value("status", ""), "complete");
     for (const auto& req : other.Server().Requests()) EXPECT_FALSE(req.HasHeader("Cookie")) << req.head;
-    for (const auto& req : site.Requests()) {
-        if (req.Header("User-Agent").starts_with("aria2")) {
-            EXPECT_EQ(req.Header("Cookie"), "BDUSS=secret");
-        }
-    }
+    // aria2's download took the cookie to the share's site; the walk of the
+    // mirror's redirects before it, with aria2's agent, sends no credentials.
+    const auto requests = site.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& req) {
+        return req.Header("User-Agent").starts_with("aria2") && req.Header("Cookie") == "BDUSS=secret";
+    }));
+}
+
+// A mirror on the share's own site that redirects elsewhere would take the
+// cookie there through aria2, which sends a download's headers along its own
+// redirects: its walked chain leaves the site, so it is left out.
+TEST_F(CliAria2Test, ACookieDoesNotFollowARedirectOffTheSite) {
+    loopback::PageServer other("127.0.0.115");
+    other.Set("/file", loopback::HttpReply(200, "OK", "payload"));
+    loopback::PageServer site("127.0.0.114");
+    site.Set("/file", loopback::Redirect(site.Url("/again")));
+    site.Set("/again", loopback::Redirect(other.Url("/file")));
+    site.SetPage("/s", NamedPage(site.Url("/file"), "d.txt"));
+    const test::TempFile secret(std::string(kSecret) + "\n");
+    const std::string args = "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + " --header 'Cookie: BDUSS=secret' ";
+    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, args + site.Url("/s"));
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("mirror " + site.Url("/file") + " left out: the Cookie header goes only to the share's site"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("gid: "), std::string::npos);
+    const nlohmann::json waiting = Call(rpc, "aria2.tellWaiting", {0, 10}).value("result", nlohmann::json::array());
+    const nlohmann::json active = Call(rpc, "aria2.tellActive", nlohmann::json::array()).value("result", nlohmann::json::array());
+    EXPECT_TRUE(waiting.empty() && active.empty()) << waiting.dump() << active.dump();
+    for (const auto& req : other.Server().Requests()) EXPECT_FALSE(req.HasHeader("Cookie")) << req.head;
+
+    // Without the cookie the same chain is handed over whole, and aria2 follows it to the file.
+    const test::CliRun plain = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + " " + site.Url("/s"));
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::string gid = plain.out.substr(plain.out.rfind("gid: ") + 5, 16);
+    EXPECT_EQ(WaitUntilDone(gid).value("status", ""), "complete");
+    for (const auto& req : other.Server().Requests()) EXPECT_FALSE(req.HasHeader("Cookie")) << req.head;
 }
 
 // --no-checksum: aria2 gets no checksum to fail a good download on.

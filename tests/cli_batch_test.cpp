@@ -115,13 +115,15 @@ TEST_F(CliBatchTest, Aria2FileCarriesEveryMirrorTheNameAndTheChecksum) {
     std::vector<std::string> comments;
     const auto entries = ReadAria2(r.out, comments);
     ASSERT_EQ(entries.size(), 3u);
-    // The cookie stays with the share's host: the mirror on 127.0.0.62 is left out.
-    EXPECT_EQ(entries[0].uris, (std::vector<std::string>{share.Url("/file"), share.Url("/end")}));
-    EXPECT_NE(r.err.find("kestrane-cli: " + share.Url("/s/full") +
-                         ": mirror http://127.0.0.62/hop left out: the Cookie header goes only to the share's site, "
-                         "127.0.0.61\n"),
-              std::string::npos)
-        << r.err;
+    // The cookie stays with the share's host: the mirror on 127.0.0.62 is
+    // left out, and so is the link, whose redirect aria2 would follow there.
+    EXPECT_EQ(entries[0].uris, (std::vector<std::string>{share.Url("/end")}));
+    for (const std::string& mirror : {std::string("http://127.0.0.62/hop"), share.Url("/file")}) {
+        EXPECT_NE(r.err.find("kestrane-cli: " + share.Url("/s/full") + ": mirror " + mirror +
+                             " left out: the Cookie header goes only to the share's site, 127.0.0.61\n"),
+                  std::string::npos)
+            << r.err;
+    }
     EXPECT_EQ(entries[0].options.at("out"), "中文.txt");
     EXPECT_EQ(entries[0].options.at("checksum"), "md5=0123456789abcdef0123456789abcdef");
     // Both headers, each on its own " header=" line (the reader keeps the last one of a name).

@@ -68,6 +68,34 @@ TEST(CliRulesTest, APublicPageGetsNoMirrorOnLoopback) {
     EXPECT_TRUE(aria2.Requests().empty());
 }
 
+// aria2 follows redirects by itself: a mirror whose own redirect, which the
+// parse never looks at, leads to a private host is left out, and so is every
+// mirror whose chain passes through it; the private host hears nothing.
+TEST(CliRulesTest, AMirrorWhoseChainLeadsToAPrivateHostIsLeftOut) {
+    PageServer privateHost("10.77.0.10");
+    privateHost.SetPage("/secret", "private");
+    PageServer share("203.0.113.10");
+    share.SetPage("/s", Page(share.Url("/file")));
+    share.Set("/file", Redirect(share.Url("/hop")));
+    share.Set("/hop", Redirect(share.Url("/end")));
+    share.Set("/end", Redirect(privateHost.Url("/secret")));
+    const test::CliRun r = RunCli("--aria2 " + share.Url("/s"));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "# no mirror allowed: " + share.Url("/s") + "\n");
+    for (const char* mirror : {"/file", "/hop", "/end"}) {
+        EXPECT_NE(r.err.find("mirror " + share.Url(mirror) + " left out: its redirects lead where the share may not reach: "),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_TRUE(privateHost.Server().Requests().empty());
+
+    // Its chain on public hosts to the end: all three go, as before.
+    share.SetPage("/end", "the file");
+    const test::CliRun kept = RunCli("--aria2 " + share.Url("/s"));
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(kept.out, share.Url("/file") + "\t" + share.Url("/hop") + "\t" + share.Url("/end") + "\n");
+}
+
 TEST(CliRulesTest, NoChecksumLeavesTheMd5Out) {
     PageServer share("127.0.0.101");
     share.SetPage("/s", Page(share.Url("/f"), R"( filename=a.txt\" \"md5\":\"0123456789abcdef0123456789abcdef\")"));

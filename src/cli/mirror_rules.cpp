@@ -9,6 +9,7 @@
 #include "cli/output_format.h"
 #include "net/curl_network_guard.h"
 #include "net/network_policy.h"
+#include "net/redirect_walk.h"
 #include "resolve/http_address.h"
 #include "text/ascii.h"
 
@@ -119,16 +120,45 @@ MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>&
         }
     }
 
-    // Credentials stay with the user's site.
-    std::vector<std::string> credentials;
-    for (const std::string& h : headers) {
-        if (IsCredentialHeader(h)) credentials.push_back(h);
-    }
-    if (!credentials.empty()) {
-        const std::optional<std::string> shareHost = UrlHost(r.share);
+    std::vector<std::string> credentials, others;
+    for (const std::string& h : headers) (IsCredentialHeader(h) ? credentials : others).push_back(h);
+
+    // What aria2 will follow by itself: each mirror's chain as this machine
+    // sees it now, under the share's class. A server may still answer aria2
+    // otherwise than it answers here; the man page says so.
+    std::array<std::vector<std::string>, 3> chains;
+    if (allowed != AddressClass::kLoopback || !credentials.empty()) {
+        NetworkPolicy policy;
+        if (r.shareClass) policy.SetShareClass(*r.shareClass);
+        RedirectWalker walker(policy, others);
         for (std::size_t i = 0; i < 3; ++i) {
             if (!usable[i] || !verdict.keep[i]) continue;
-            if (!shareHost || !hosts[i] || !SameSite(*shareHost, *hosts[i])) {
+            const RedirectWalk walk = walker.Walk(Aria2Uri(*addresses[i]));
+            chains[i] = walk.chain;
+            switch (walk.end) {
+                case WalkEnd::kAnswered:
+                case WalkEnd::kUnreachable: break;
+                case WalkEnd::kRefused: leaveOut(i, "its redirects lead where the share may not reach: " + walk.reason); break;
+                case WalkEnd::kNotHttp:
+                case WalkEnd::kTooLong: leaveOut(i, walk.reason); break;
+            }
+        }
+    }
+
+    // Credentials stay with the user's site, along the whole chain.
+    if (!credentials.empty()) {
+        const std::optional<std::string> shareHost = UrlHost(r.share);
+        const auto staysOnSite = [&](std::size_t i) {
+            if (!shareHost || !hosts[i] || !SameSite(*shareHost, *hosts[i])) return false;
+            for (const std::string& hop : chains[i]) {
+                const std::optional<std::string> host = UrlHost(hop);
+                if (!host || !SameSite(*shareHost, *host)) return false;
+            }
+            return true;
+        };
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!usable[i] || !verdict.keep[i]) continue;
+            if (!staysOnSite(i)) {
                 leaveOut(i, "the " + NamesOf(credentials) + " header" + (credentials.size() > 1 ? "s go" : " goes") +
                                 " only to the share's site, " + (shareHost ? SiteOf(*shareHost) : std::string("?")));
             }
