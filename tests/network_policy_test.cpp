@@ -22,7 +22,9 @@
 #include "net/host_addresses.h"
 #include "net/network_policy.h"
 #include "net/page_fetch.h"
+#include "support/forward_proxy.h"
 #include "support/recording_window.h"
+#include "support/scoped_env.h"
 
 namespace kestrane {
 namespace {
@@ -302,6 +304,109 @@ TEST_F(NetworkPolicyTest, ARefusalIsNotedInThePolicy) {
     EXPECT_EQ(CurrentNetworkPolicy(), nullptr);
     EXPECT_EQ(GetRedirectTarget(Text(closed->Url("/x"))).location, Text());
     EXPECT_EQ(closed->Requests().size(), 1u);
+}
+
+// No request goes to a special-purpose address, whatever the share's class;
+// nor does the share page's own fetch.
+TEST_F(NetworkPolicyTest, NoRequestReachesASpecialPurposeAddress) {
+    PageServer share("127.0.0.95");
+    for (const char* link : {"http://198.18.0.1:8080/f", "http://224.0.0.1/f", "http://255.255.255.255/f",
+                             "http://[ff02::1]/f", "http://[::ffff:0:10.77.0.10]/f"}) {
+        share.SetPage("/s", Page(link));
+        const NetworkPolicy policy;
+        {
+            const NetworkPolicyScope scope(policy);
+            (void)Parse(share.Url("/s"));
+        }
+        EXPECT_EQ(policy.ShareClass(), AddressClass::kLoopback) << link;
+        ASSERT_FALSE(policy.Refusals().empty()) << link;
+        EXPECT_NE(policy.Refusals()[0].find("is a special-purpose address, which no request may reach"), std::string::npos)
+            << policy.Refusals()[0];
+    }
+    for (const char* address : {"198.18.0.1", "224.0.0.1"}) {
+        const NetworkPolicy policy;
+        PageFetchRecorder recorder;
+        {
+            const NetworkPolicyScope scope(policy);
+            (void)Parse(std::string("http://") + address + ":8080/s");
+        }
+        EXPECT_EQ(recorder.Last().failure, PageFetchFailure::kRefused) << address;
+        EXPECT_EQ(policy.ShareClass(), std::nullopt) << address;
+    }
+}
+
+// Through a proxy the peer is the proxy: the share is where the least private
+// of its name's addresses is, and an address written as such keeps its class.
+TEST_F(NetworkPolicyTest, AProxiedShareIsItsNamesLeastPrivateAddress) {
+    const ScopedNameResolver resolver(&TestNames);
+    test::ForwardProxy proxy(std::map<std::string, std::string>{{"public-and-private.test", kPublic}, {"public-and-loopback.test", kPublic}});
+    const test::ScopedEnv httpProxy("http_proxy", proxy.Url());
+    const struct {
+        const char* shareName;  // as the share address names it
+        const char* shareAddress;  // where it is served
+        const char* link;
+        bool reached;
+    } cases[] = {
+        {"public-and-private.test", kPublic, kPrivate2, false},
+        {"public-and-loopback.test", kPublic, "127.0.0.92", false},
+        {"public-and-private.test", kPublic, kPublic, true},
+        {kPrivate, kPrivate, kPrivate2, true},
+        {kPrivate, kPrivate, "127.0.0.92", false},
+    };
+    for (const auto& c : cases) {
+        PageServer link(c.link);
+        link.Set("/file", Redirect(link.Url("/end")));
+        PageServer share(c.shareAddress);
+        share.SetPage("/s", Page(link.Url("/file")));
+        const std::string shareUrl = "http://" + std::string(c.shareName) + ":" + std::to_string(share.Server().Port()) + "/s";
+        test::RecordingWindow window = Parse(shareUrl);
+        const std::string what = std::string(c.shareName) + " -> " + c.link;
+        ASSERT_EQ(share.Server().Requests().size(), 1u) << what;  // through the proxy
+        EXPECT_EQ(link.Server().Requests().empty(), !c.reached) << what;
+        EXPECT_EQ(window.GetText(Control::编辑框_下载地址2), Text(c.reached ? link.Url("/end") : "")) << what;
+    }
+    EXPECT_FALSE(proxy.Targets().empty());
+}
+
+// The share page's fetch may go through a proxy, and still makes direct
+// connections: to a host in no_proxy, or to an http address when only
+// https_proxy is set. Those are judged by the peer they reach, as without a
+// proxy. libcurl takes the names under localhost for loopback, which no
+// resolver here does: they are loopback through the proxy as well.
+TEST_F(NetworkPolicyTest, ADirectHopBesideAProxyIsJudgedByItsPeer) {
+    constexpr const char* kHopName = "hop.localhost";
+    PageServer loopbackHop("127.0.0.1");
+    PageServer publicHop(kPublic);
+    const std::string link = "http://" + std::string(kPublic) + "/file";
+    loopbackHop.SetPage("/page", Page(link));
+    publicHop.SetPage("/page", Page(link));
+    test::ForwardProxy proxy(std::map<std::string, std::string>{{kHopName, "127.0.0.1"}});
+    const std::string loopbackPage = "http://" + std::string(kHopName) + ":" +
+                                     std::to_string(loopbackHop.Server().Port()) + "/page";
+    const struct {
+        const char* variable;
+        const char* noProxy;
+        std::string hop;
+        PageServer* server;
+        bool reached;
+    } cases[] = {
+        {"http_proxy", kHopName, loopbackPage, &loopbackHop, false},
+        {"https_proxy", "", loopbackPage, &loopbackHop, false},
+        {"http_proxy", "", loopbackPage, &loopbackHop, false},
+        {"http_proxy", kPublic, publicHop.Url("/page"), &publicHop, true},
+        {"https_proxy", "", publicHop.Url("/page"), &publicHop, true},
+    };
+    for (const auto& c : cases) {
+        PageServer share(kPublic);
+        share.Set("/s", Redirect(c.hop));
+        const test::ScopedEnv proxyVariable(c.variable, proxy.Url());
+        const test::ScopedEnv noProxy("no_proxy", c.noProxy);
+        const std::size_t before = c.server->Server().Requests().size();
+        test::RecordingWindow window = Parse(share.Url("/s"));
+        const std::string what = std::string(c.variable) + ", no_proxy=" + c.noProxy + ": " + c.hop;
+        EXPECT_EQ(c.server->Server().Requests().size(), before + (c.reached ? 1 : 0)) << what;
+        EXPECT_EQ(window.GetText(Control::编辑框_下载地址), Text(c.reached ? link : "http://")) << what;
+    }
 }
 
 }  // namespace
