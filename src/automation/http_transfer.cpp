@@ -183,10 +183,10 @@ TransferOutcome RunTransfer(const TransferInput& in, const std::atomic<bool>& ab
         .Set(CURLOPT_WRITEFUNCTION, &OnBody)
         .Set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
 
-    const bool mayUseProxy = (in.proxySetting == kProxyNamed && !in.proxyServer.empty()) ||
-                             (in.proxySetting == kProxyPreconfigured && EnvironmentNamesProxy());
-    const CurlNetworkGuard guard(options, in.policy ? &*in.policy : nullptr, GuardedRequest::kLater,
-                                 mayUseProxy ? ProxyRoute::kMayUseProxy : ProxyRoute::kDirect, "a request");
+    const ProxyRoute route = in.proxySetting == kProxyNamed          ? ProxyRoute::Named(in.proxyServer)
+                             : in.proxySetting == kProxyPreconfigured ? ProxyRoute::FromEnvironment()
+                                                                      : ProxyRoute::Direct();
+    const CurlNetworkGuard guard(options, in.policy ? &*in.policy : nullptr, GuardedRequest::kLater, route, "a request");
     if (!options.Ok()) {
         out.error = options.Failure();
         return out;

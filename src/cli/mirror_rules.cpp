@@ -94,9 +94,16 @@ MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>&
         verdict.refusals.push_back("mirror " + *addresses[i] + " left out: " + why);
     };
 
-    // The private-network rule; a loopback share may hand over anything.
+    // The private-network rule; a loopback share may hand over anything but
+    // a special-purpose address, which it names as such.
     const AddressClass allowed = r.shareClass.value_or(AddressClass::kPublic);
-    if (allowed != AddressClass::kLoopback) {
+    if (allowed == AddressClass::kLoopback) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (usable[i] && hosts[i] && ClassifyIpText(*hosts[i]) == AddressClass::kSpecialPurpose) {
+                leaveOut(i, "its host " + *hosts[i] + " is a special-purpose address, which no request may reach");
+            }
+        }
+    } else {
         for (std::size_t i = 0; i < 3; ++i) {
             if (!usable[i]) continue;
             if (!hosts[i]) {

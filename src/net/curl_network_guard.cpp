@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "net/curl_session.h"
 #include "net/curl_string.h"
+#include "net/host_addresses.h"
 #include "text/utf8.h"
 
 namespace kestrane {
@@ -20,9 +20,10 @@ namespace {
 // A URL named in a refusal is cut to this many bytes.
 constexpr std::size_t kMaxRefusedUrlBytes = 120;
 
-std::string AddressText(const curl_sockaddr* address) {
-    char text[INET6_ADDRSTRLEN] = "?";
-    unsigned port = 0;
+// The peer's address in inet_ntop's spelling and its port.
+ProxyEndpoint PeerOf(const curl_sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = "";
+    long port = 0;
     if (address->family == AF_INET) {
         sockaddr_in v4;
         std::memcpy(&v4, &address->addr, sizeof v4);
@@ -34,25 +35,22 @@ std::string AddressText(const curl_sockaddr* address) {
         inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
         port = ntohs(v6.sin6_port);
     }
-    return std::string(text) + " port " + std::to_string(port);
+    return {text, port};
 }
 
-// The class of the host of `url` as judged without seeing the peer: most
-// private of its addresses; a name that does not resolve here counts as public.
-AddressClass UrlHostClass(const std::string& url) {
+std::string AddressText(const std::string& ip, long port) {
+    return (ip.empty() ? std::string("?") : ip) + " port " + std::to_string(port);
+}
+
+// The class of the host of `url` as judged without seeing the peer, by
+// `rule`; a name that does not resolve here counts as public.
+AddressClass UrlHostClass(const std::string& url, HostClassRule rule) {
     const std::optional<std::string> host = UrlHost(url);
     if (!host) return AddressClass::kLoopback;  // nothing to judge by: the strictest view
-    return ClassifyHost(*host).value_or(AddressClass::kPublic);
+    return ClassifyHost(*host, rule).value_or(AddressClass::kPublic);
 }
 
 }  // namespace
-
-bool EnvironmentNamesProxy() {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
-    }
-    return false;
-}
 
 std::optional<std::string> UrlHost(const std::string& url) {
     CurlUrl parsed(curl_url());
@@ -61,13 +59,14 @@ std::optional<std::string> UrlHost(const std::string& url) {
 }
 
 CurlNetworkGuard::CurlNetworkGuard(CurlOptions& options, const NetworkPolicy* policy, GuardedRequest request,
-                                   ProxyRoute route, std::string what)
+                                   const ProxyRoute& route, std::string what)
     : m_handle(options.Handle()),
       m_setsShareClass(request == GuardedRequest::kSharePage),
-      m_mayUseProxy(route == ProxyRoute::kMayUseProxy),
+      m_mayUseProxy(route.MayUseProxy()),
       m_what(std::move(what)) {
     if (policy == nullptr || m_handle == nullptr) return;
     m_policy = *policy;
+    if (m_mayUseProxy) m_proxies = route.Endpoints();
     options.Set(CURLOPT_OPENSOCKETFUNCTION, &CurlNetworkGuard::OpenSocket)
         .Set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(this))
         .Set(CURLOPT_PREREQFUNCTION, &CurlNetworkGuard::BeforeRequest)
@@ -101,13 +100,22 @@ bool CurlNetworkGuard::Judge(AddressClass c, const std::string& address) {
     return false;
 }
 
+bool CurlNetworkGuard::IsProxy(const std::string& ip, long port) const {
+    if (!m_mayUseProxy) return false;
+    const ProxyEndpoint peer{CanonicalIpText(ip), port};
+    return !peer.ip.empty() && std::find(m_proxies.begin(), m_proxies.end(), peer) != m_proxies.end();
+}
+
 curl_socket_t CurlNetworkGuard::OpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
     auto* guard = static_cast<CurlNetworkGuard*>(self);
-    // The share address's first connection may go anywhere; a connection that
-    // may be the proxy's is judged by its URL once made (BeforeRequest).
+    const ProxyEndpoint peer = PeerOf(address);
+    const AddressClass c = ClassifyAddress(&address->addr);
+    // The share address's first connection may go anywhere but to a
+    // special-purpose address; the proxy's is judged by its URL once made
+    // (BeforeRequest).
     const bool firstOfShare = guard->m_setsShareClass && !guard->m_policy->ShareClass();
-    if (!firstOfShare && !guard->m_mayUseProxy &&
-        !guard->Judge(ClassifyAddress(&address->addr), AddressText(address))) {
+    const bool mayPass = guard->IsProxy(peer.ip, peer.port) || (firstOfShare && c != AddressClass::kSpecialPurpose);
+    if (!mayPass && !guard->Judge(c, AddressText(peer.ip, peer.port))) {
         return CURL_SOCKET_BAD;  // libcurl counts it a failed connection
     }
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -119,24 +127,26 @@ int CurlNetworkGuard::BeforeRequest(void* self, char* peerIp, char*, int peerPor
     // A peer that is no IP address (a Unix socket) counts as loopback.
     const AddressClass peerClass = ClassifyIpText(peer).value_or(AddressClass::kLoopback);
     const std::string url = guard->CurrentUrl();
+    const std::optional<std::string> host = UrlHost(url);
+    const bool viaProxy = guard->IsProxy(peer, peerPort);
     if (guard->m_setsShareClass && !guard->m_policy->ShareClass()) {
-        // Through a proxy the peer is the proxy: the share's own host decides,
-        // whichever of the two is the less private.
-        const AddressClass c = guard->m_mayUseProxy ? std::min(peerClass, UrlHostClass(url)) : peerClass;
-        guard->m_policy->SetShareClass(c);
-        return CURL_PREREQFUNC_OK;
+        // Through a proxy the share is where its host's least private address
+        // says: a name that also resolves to a private or loopback address
+        // must not open the way there.
+        const AddressClass c = viaProxy ? UrlHostClass(url, HostClassRule::kLeastPrivate) : peerClass;
+        if (guard->m_policy->SetShareClass(c)) return CURL_PREREQFUNC_OK;
+        // Special-purpose: no share's class, refused as any request would be.
+        const std::string where = viaProxy ? host.value_or("?") : AddressText(peer, peerPort);
+        return guard->Judge(c, where) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
     }
-    if (guard->m_policy->Allowed() == AddressClass::kLoopback) return CURL_PREREQFUNC_OK;  // anything goes
-    if (guard->m_mayUseProxy) {
-        const std::optional<std::string> host = UrlHost(url);
-        return guard->Judge(UrlHostClass(url), host.value_or("?")) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+    if (viaProxy) {
+        return guard->Judge(UrlHostClass(url, HostClassRule::kMostPrivate), host.value_or("?")) ? CURL_PREREQFUNC_OK
+                                                                                                 : CURL_PREREQFUNC_ABORT;
     }
     // The URL's host, when written as an address, must pass too (it is the peer).
-    const std::optional<std::string> host = UrlHost(url);
     const AddressClass hostClass = host ? ClassifyIpText(*host).value_or(AddressClass::kPublic) : AddressClass::kPublic;
-    return guard->Judge(std::max(peerClass, hostClass), peer + " port " + std::to_string(peerPort))
-               ? CURL_PREREQFUNC_OK
-               : CURL_PREREQFUNC_ABORT;
+    return guard->Judge(std::max(peerClass, hostClass), AddressText(peer, peerPort)) ? CURL_PREREQFUNC_OK
+                                                                                    : CURL_PREREQFUNC_ABORT;
 }
 
 }  // namespace kestrane

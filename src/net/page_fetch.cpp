@@ -157,8 +157,8 @@ PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
     } else {
         options.Set(CURLOPT_HTTPGET, 1L);
     }
-    const ProxyRoute route = EnvironmentNamesProxy() ? ProxyRoute::kMayUseProxy : ProxyRoute::kDirect;
-    CurlNetworkGuard guard(options, CurrentNetworkPolicy(), GuardedRequest::kSharePage, route, "the share page's redirect");
+    CurlNetworkGuard guard(options, CurrentNetworkPolicy(), GuardedRequest::kSharePage, ProxyRoute::FromEnvironment(),
+                           "the share page's redirect");
     if (!options.Ok()) {
         curl_easy_reset(h);
         outcome.failure = PageFetchFailure::kTransferFailed;

@@ -67,7 +67,7 @@ StatusProbeResult ProbeStatus(const Text& serverName, const Text& objectPath) {
         .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
         .Set(CURLOPT_HEADERDATA, static_cast<void*>(&reason))
         .Set(CURLOPT_WRITEFUNCTION, &OnBody);
-    const CurlNetworkGuard guard(options, CurrentNetworkPolicy(), GuardedRequest::kLater, ProxyRoute::kDirect, "the status probe");
+    const CurlNetworkGuard guard(options, CurrentNetworkPolicy(), GuardedRequest::kLater, ProxyRoute::Direct(), "the status probe");
     if (!options.Ok()) {
         result.failure = options.Failure();
         return result;
