@@ -221,6 +221,7 @@ TEST(CliTest, WrongUsageExitsWithTwo) {
         {{"--aria2-rpc", "ftp://127.0.0.1/", "http://127.0.0.1/"}, "--aria2-rpc takes an http"},
         {{"--aria2-rpc", "http://", "http://127.0.0.1/"}, "--aria2-rpc takes an http"},
         {{"--aria2-secret", "s", "http://127.0.0.1/"}, "--aria2-secret goes with --aria2-rpc"},
+        {{"--aria2-rpc-proxy", "http://127.0.0.1/"}, "--aria2-rpc-proxy goes with --aria2-rpc"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -233,7 +234,7 @@ TEST(CliTest, WrongUsageExitsWithTwo) {
     const RunResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* word : {"--json", "--aria2", "aria2c -i", "JSON Lines", "share: ", "--jobs", "-j 16", "--header",
-                             "--aria2-rpc", "--aria2-secret", "Exit status", "  3  ", "  4  ", "--version"}) {
+                             "--aria2-rpc", "--aria2-rpc-proxy", "--aria2-secret", "Exit status", "  3  ", "  4  ", "--version"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     for (const char* args : {"--version", "-V"}) {
