@@ -18,10 +18,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/aria2_secret.h"
 #include "loopback/loopback_server.h"
 #include "net/curl_session.h"
 #include "support/cli_runner.h"
 #include "support/free_port.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kestrane {
@@ -53,12 +55,6 @@ nlohmann::json Call(const std::string& url, const std::string& method, nlohmann:
     if (curl_easy_perform(easy.get()) != CURLE_OK) return nlohmann::json::value_t::discarded;
     return nlohmann::json::parse(reply, nullptr, false);
 }
-
-// KESTRANE_ARIA2_SECRET for one scope.
-struct ScopedSecretVariable {
-    explicit ScopedSecretVariable(const char* value) { setenv("KESTRANE_ARIA2_SECRET", value, 1); }
-    ~ScopedSecretVariable() { unsetenv("KESTRANE_ARIA2_SECRET"); }
-};
 
 class CliAria2Test : public ::testing::Test {
 protected:
@@ -109,8 +105,7 @@ protected:
 
 TEST_F(CliAria2Test, HandsTheParseToAria2WhichDownloadsAndVerifiesIt) {
     const test::CliRun r =
-        test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --aria2-secret " + kSecret +
-                                                  " --header 'X-Kestrane-Test: yes' " + share);
+        test::RunCli({"--aria2-rpc", rpc, "--aria2-secret", kSecret, "--header", "X-Kestrane-Test: yes", share});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // The seven lines, then the GID.
@@ -157,8 +152,8 @@ TEST_F(CliAria2Test, HandsTheParseToAria2WhichDownloadsAndVerifiesIt) {
 }
 
 TEST_F(CliAria2Test, JsonCarriesTheGid) {
-    const test::CliRun r = test::RunCliBinary(
-        KESTRANE_CLI_PATH, "--json --aria2-rpc=" + rpc + " --aria2-secret=" + kSecret + " " + share + " " + share);
+    const test::CliRun r =
+        test::RunCli({"--json", "--aria2-rpc=" + rpc, std::string("--aria2-secret=") + kSecret, share, share});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream lines(r.out);
     std::vector<std::string> gids;
@@ -179,22 +174,23 @@ TEST_F(CliAria2Test, JsonCarriesTheGid) {
 TEST_F(CliAria2Test, FailedHandOffExitsWithFour) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/jsonrpc";
     const struct {
-        std::string args;
+        std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {"--aria2-rpc " + closed + " " + share, "could not reach aria2 at " + closed + ": "},
-        {"--aria2-rpc " + rpc + " --aria2-secret wrong " + share, "aria2 refused the download: Unauthorized"},
-        {"--aria2-rpc " + rpc + " " + share, "aria2 refused the download: Unauthorized"},
+        {{"--aria2-rpc", closed, share}, "could not reach aria2 at " + closed + ": "},
+        {{"--aria2-rpc", rpc, "--aria2-secret", "wrong", share}, "aria2 refused the download: Unauthorized"},
+        {{"--aria2-rpc", rpc, share}, "aria2 refused the download: Unauthorized"},
     };
     for (const auto& c : cases) {
-        const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, c.args);
-        EXPECT_EQ(r.exitCode, 4) << c.args;
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const test::CliRun r = test::RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 4);
         EXPECT_EQ(r.err.rfind("kestrane-cli: " + share + ": " + c.message, 0), 0u) << r.err;
         EXPECT_EQ(r.out.find("gid:"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.rfind("address1: http://127.0.0.1:", 0), 0u) << r.out;
     }
     // A page without a link is not handed over: no link (3), nothing to refuse.
-    const test::CliRun none = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2-rpc " + closed + " http://127.0.0.1:1/");
+    const test::CliRun none = test::RunCli({"--aria2-rpc", closed, "http://127.0.0.1:1/"});
     EXPECT_EQ(none.exitCode, 3);
 }
 
@@ -218,14 +214,16 @@ TEST_F(CliAria2Test, NamesAreMadeSafeForAria2) {
         {"-rf%20.txt%E3%80%80", "rf .txt"},
         {kLongName, std::string(245, 'n') + ".txt"},
     };
-    std::string shares;
+    std::vector<std::string> shares;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         site.SetPage("/s/" + std::to_string(i), NamedPage(site.Url("/file"), names[i].first));
-        shares += " " + site.Url("/s/" + std::to_string(i));
+        shares.push_back(site.Url("/s/" + std::to_string(i)));
     }
     const test::TempFile secret(std::string(kSecret) + "\n");
 
-    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, "--json --aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + shares);
+    std::vector<std::string> args{"--json", "--aria2-rpc", rpc, "--aria2-secret-file", secret.Path()};
+    args.insert(args.end(), shares.begin(), shares.end());
+    const test::CliRun r = test::RunCli(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream lines(r.out);
     std::size_t i = 0;
@@ -242,7 +240,9 @@ TEST_F(CliAria2Test, NamesAreMadeSafeForAria2) {
     const test::TempDir fileFolder;
     ASSERT_FALSE(fileFolder.Path().empty());
     const std::string folder = fileFolder.Path().string();
-    const test::CliRun list = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2" + shares + " > " + folder + "/list.txt");
+    std::vector<std::string> listArgs{"--aria2"};
+    listArgs.insert(listArgs.end(), shares.begin(), shares.end());
+    const test::CliRun list = test::RunCli(listArgs, {.outputPath = folder + "/list.txt"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     test::ChildProcess fileRun({KESTRANE_ARIA2C_PATH, "--no-conf", "--dir=" + folder, "--input-file=" + folder + "/list.txt",
                                 "--allow-overwrite=true", "--auto-file-renaming=false", "--disable-ipv6",
@@ -278,8 +278,8 @@ TEST_F(CliAria2Test, ACookieGoesOnlyToTheSharesSite) {
     loopback::PageServer share("127.0.0.112");
     share.SetPage("/s", NamedPage(site.Url("/file"), "c.txt"));
     const test::TempFile secret(std::string(kSecret) + "\n");
-    const test::CliRun r = test::RunCliBinary(
-        KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + " --header 'Cookie: BDUSS=secret' " + share.Url("/s"));
+    const test::CliRun r = test::RunCli(
+        {"--aria2-rpc", rpc, "--aria2-secret-file", secret.Path(), "--header", "Cookie: BDUSS=secret", share.Url("/s")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "kestrane-cli: " + share.Url("/s") + ": mirror " + otherFile +
                          " left out: the Cookie header goes only to the share's site, 127.0.0.112\n");
@@ -332,8 +332,8 @@ TEST_F(CliAria2Test, ACookieDoesNotFollowARedirectOffTheSite) {
 
 // --no-checksum: aria2 gets no checksum to fail a good download on.
 TEST_F(CliAria2Test, NoChecksumHandsNoChecksumOver) {
-    const ScopedSecretVariable secret(kSecret);
-    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --no-checksum " + share);
+    const test::ScopedEnv secret(kAria2SecretVariable, kSecret);
+    const test::CliRun r = test::RunCli({"--aria2-rpc", rpc, "--no-checksum", share});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string gid = r.out.substr(r.out.rfind("gid: ") + 5, 16);
     const nlohmann::json options = Call(rpc, "aria2.getOption", {gid}).value("result", nlohmann::json::object());

@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(CliBatchTest, PlainNamesEachShareAndSeparatesThem) {
-    const RunResult r = RunCli(share.Url("/s/full") + " " + share.Url("/s/none"));
+    const RunResult r = RunCli({share.Url("/s/full"), share.Url("/s/none")});
     ASSERT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "kestrane-cli: " + share.Url("/s/none") + ": no link on the page\n");
     const std::string firstBlock = r.out.substr(0, r.out.find("\n\n") + 1);
@@ -89,13 +89,14 @@ TEST_F(CliBatchTest, PlainNamesEachShareAndSeparatesThem) {
 
 TEST_F(CliBatchTest, JsonLinesFromStandardInput) {
     const std::string input = "  " + share.Url("/s/full") + "  \n\n\t\n" + share.Url("/s/none") + "\r\n";
-    for (const std::string args : {"--json -", "--json"}) {
-        const RunResult r = RunCli(args, input);
-        ASSERT_EQ(r.exitCode, 3) << args;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--json", "-"}, {"--json"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult r = RunCli(args, {.input = input});
+        ASSERT_EQ(r.exitCode, 3);
         std::istringstream lines(r.out);
         std::vector<nlohmann::json> objects;
         for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
-        ASSERT_EQ(objects.size(), 2u) << args;
+        ASSERT_EQ(objects.size(), 2u);
         EXPECT_EQ(objects[0].at("share"), share.Url("/s/full"));
         EXPECT_EQ(objects[0].at("name"), "中文.txt");
         EXPECT_EQ(objects[0].size(), 8u);
@@ -103,14 +104,14 @@ TEST_F(CliBatchTest, JsonLinesFromStandardInput) {
         EXPECT_EQ(objects[1].at("address1"), "http://");
     }
     // One address keeps the one-object form without "share".
-    const auto single = nlohmann::json::parse(RunCli("--json " + share.Url("/s/none")).out);
+    const auto single = nlohmann::json::parse(RunCli({"--json", share.Url("/s/none")}).out);
     EXPECT_FALSE(single.contains("share"));
 }
 
 TEST_F(CliBatchTest, Aria2FileCarriesEveryMirrorTheNameAndTheChecksum) {
     const std::string input = share.Url("/s/full") + "\n" + share.Url("/s/evil") + "\n" + share.Url("/s/dots") + "\n" +
                               share.Url("/s/none") + "\n";
-    const RunResult r = RunCli("--aria2 --header 'Referer: http://pan.example/' -H 'Cookie: a=b' -", input);
+    const RunResult r = RunCli({"--aria2", "--header", "Referer: http://pan.example/", "-H", "Cookie: a=b", "-"}, {.input = input});
     ASSERT_EQ(r.exitCode, 3);
     std::vector<std::string> comments;
     const auto entries = ReadAria2(r.out, comments);
@@ -136,16 +137,16 @@ TEST_F(CliBatchTest, Aria2FileCarriesEveryMirrorTheNameAndTheChecksum) {
 }
 
 TEST_F(CliBatchTest, BadAddressesAreSkippedAndReported) {
-    const RunResult r = RunCli("--json -", "http://127.0.0.61/\x01x\n\xFF\xFE\n" + share.Url("/s/none") + "\n");
+    const RunResult r = RunCli({"--json", "-"}, {.input = "http://127.0.0.61/\x01x\n\xFF\xFE\n" + share.Url("/s/none") + "\n"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("control character"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("not valid UTF-8"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);  // the good one was still parsed
     // No progress line when standard error is not a terminal, nor on a dumb one.
     EXPECT_EQ(r.err.find('['), std::string::npos) << r.err;
-    EXPECT_EQ(RunCli(share.Url("/s/none") + " " + share.Url("/s/none")).err.find('['), std::string::npos);
+    EXPECT_EQ(RunCli({share.Url("/s/none"), share.Url("/s/none")}).err.find('['), std::string::npos);
     // Skipped (1) wins over no link (3).
-    EXPECT_EQ(RunCli("--json -", "\xFF\n" + share.Url("/s/none") + "\n").exitCode, 1);
+    EXPECT_EQ(RunCli({"--json", "-"}, {.input = "\xFF\n" + share.Url("/s/none") + "\n"}).exitCode, 1);
 }
 
 // The progress line shows on a terminal (script(1) gives the run one), and
@@ -178,13 +179,14 @@ TEST_F(CliBatchTest, JobsKeepInputOrderAndGiveTheSameResults) {
         share.Set(path, page);
         input += share.Url(i % 4 == 3 ? "/s/none" : path) + "\n";
     }
-    const RunResult one = RunCli("--jobs 1 -", input);
+    const RunResult one = RunCli({"--jobs", "1", "-"}, {.input = input});
     ASSERT_EQ(one.exitCode, 3);
-    for (const std::string args : {"-j 8 -", "-j64 -", "-"}) {
-        const RunResult many = RunCli(args, input);
-        EXPECT_EQ(many.exitCode, 3) << args;
-        EXPECT_EQ(many.out, one.out) << args;
-        EXPECT_EQ(many.err, one.err) << args;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-j", "8", "-"}, {"-j64", "-"}, {"-"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult many = RunCli(args, {.input = input});
+        EXPECT_EQ(many.exitCode, 3);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
     }
     std::size_t at = 0;
     for (int i = 0; i < 12; ++i) {

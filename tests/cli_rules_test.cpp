@@ -52,7 +52,7 @@ TEST(CliRulesTest, APublicPageGetsNoMirrorOnLoopback) {
     share.SetPage("/s2", Page(share.Url("/file")));
     share.Set("/file", Redirect(link));
     for (const char* path : {"/s", "/s2"}) {
-        const test::CliRun r = RunCli("--aria2 " + share.Url(path));
+        const test::CliRun r = RunCli({"--aria2", share.Url(path)});
         EXPECT_EQ(r.exitCode, 3) << path;
         EXPECT_EQ(r.out, "# no mirror allowed: " + share.Url(path) + "\n") << path;
         const std::string prefix = "kestrane-cli: " + share.Url(path) + ": ";
@@ -99,12 +99,12 @@ TEST(CliRulesTest, AMirrorWhoseChainLeadsToAPrivateHostIsLeftOut) {
 TEST(CliRulesTest, NoChecksumLeavesTheMd5Out) {
     PageServer share("127.0.0.101");
     share.SetPage("/s", Page(share.Url("/f"), R"( filename=a.txt\" \"md5\":\"0123456789abcdef0123456789abcdef\")"));
-    const test::CliRun with = RunCli("--aria2 " + share.Url("/s"));
+    const test::CliRun with = RunCli({"--aria2", share.Url("/s")});
     EXPECT_NE(with.out.find(" checksum=md5=0123456789abcdef0123456789abcdef\n"), std::string::npos) << with.out;
-    const test::CliRun without = RunCli("--aria2 --no-checksum " + share.Url("/s"));
+    const test::CliRun without = RunCli({"--aria2", "--no-checksum", share.Url("/s")});
     EXPECT_EQ(without.exitCode, 0) << without.err;
     EXPECT_EQ(without.out, share.Url("/f") + "\n out=a.txt\n");
-    EXPECT_EQ(RunCli("--no-checksum " + share.Url("/s")).exitCode, 2);  // nothing to leave it out of
+    EXPECT_EQ(RunCli({"--no-checksum", share.Url("/s")}).exitCode, 2);  // nothing to leave it out of
 }
 
 // A fake aria2 that answers as the test says, and keeps what it was sent.
@@ -149,7 +149,7 @@ TEST(CliRulesTest, TheAria2AnswerMustBeASuccessToThisRequest) {
     };
     for (const auto& c : cases) {
         FakeAria2 aria2(c.answer);
-        const test::CliRun r = RunCli("--aria2-rpc " + aria2.Url() + " " + share.Url("/s"));
+        const test::CliRun r = RunCli({"--aria2-rpc", aria2.Url(), share.Url("/s")});
         EXPECT_EQ(r.exitCode, 4) << c.what;
         EXPECT_EQ(r.out.find("gid:"), std::string::npos) << c.what;
         EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << c.what << ": " << r.err.substr(0, 1000);
@@ -178,10 +178,10 @@ TEST(CliRulesTest, TheRpcAddressIsNamedWithoutItsUserInformation) {
     share.SetPage("/s", Page(share.Url("/f")));
     FakeAria2 aria2([](const nlohmann::json&) { return Json(503, {{"x", 1}}); });
     const std::string withUser = "http://admin:pw0rd@" + aria2.Url().substr(7);
-    const test::CliRun r = RunCli("--aria2-rpc " + withUser + " " + share.Url("/s"));
+    const test::CliRun r = RunCli({"--aria2-rpc", withUser, share.Url("/s")});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_NE(r.err.find("aria2 at " + aria2.Url() + " answered HTTP 503"), std::string::npos) << r.err;
-    const test::CliRun closed = RunCli("--aria2-rpc http://admin:pw0rd@127.0.0.104:1/jsonrpc " + share.Url("/s"));
+    const test::CliRun closed = RunCli({"--aria2-rpc", "http://admin:pw0rd@127.0.0.104:1/jsonrpc", share.Url("/s")});
     EXPECT_EQ(closed.exitCode, 4);
     EXPECT_NE(closed.err.find("could not reach aria2 at http://127.0.0.104:1/jsonrpc: "), std::string::npos) << closed.err;
     for (const std::string& err : {r.err, closed.err}) {
@@ -202,36 +202,40 @@ TEST(CliRulesTest, TheSecretComesFromAFileOrTheEnvironmentAndLoopbackTakesNoProx
     const ScopedEnv noProxy("no_proxy", "127.0.0.105");  // the share page itself is fetched directly
     const TempFile file("from-file\nsecond line\n");
     const struct {
-        std::string args;
+        std::vector<std::string> args;
         const char* environment;
         std::string token;
     } cases[] = {
-        {"--aria2-secret-file " + file.Path(), nullptr, "token:from-file"},
-        {"--aria2-secret-file=" + file.Path(), "from-env", "token:from-file"},
-        {"", "from-env", "token:from-env"},
-        {"--aria2-secret on-line", "from-env", "token:on-line"},
+        {{"--aria2-secret-file", file.Path()}, nullptr, "token:from-file"},
+        {{"--aria2-secret-file=" + file.Path()}, "from-env", "token:from-file"},
+        {{}, "from-env", "token:from-env"},
+        {{"--aria2-secret", "on-line"}, "from-env", "token:on-line"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         std::optional<ScopedEnv> environment;
         if (c.environment != nullptr) environment.emplace(kAria2SecretVariable, c.environment);
         const std::size_t before = aria2.Requests().size();
-        const test::CliRun r = RunCli("--aria2-rpc " + aria2.Url() + " " + c.args + " " + share.Url("/s"));
-        EXPECT_EQ(r.exitCode, 0) << c.args << r.err;
-        EXPECT_NE(r.out.find("gid: 00000000000000a1\n"), std::string::npos) << c.args;
+        std::vector<std::string> args{"--aria2-rpc", aria2.Url()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(share.Url("/s"));
+        const test::CliRun r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("gid: 00000000000000a1\n"), std::string::npos);
         const auto requests = aria2.Requests();
-        ASSERT_EQ(requests.size(), before + 1) << c.args;
-        EXPECT_EQ(nlohmann::json::parse(requests.back().body).at("params").at(0), c.token) << c.args;
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(nlohmann::json::parse(requests.back().body).at("params").at(0), c.token);
     }
     EXPECT_TRUE(proxy.Requests().empty());
 
     const TempFile empty("\n");
-    const test::CliRun bad = RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret-file " + empty.Path() + " " + share.Url("/s"));
+    const test::CliRun bad = RunCli({"--aria2-rpc", aria2.Url(), "--aria2-secret-file", empty.Path(), share.Url("/s")});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.err, "kestrane-cli: --aria2-secret-file " + empty.Path() + ": the first line holds no secret\n");
-    EXPECT_EQ(RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret-file /nonexistent/x " + share.Url("/s")).exitCode, 2);
-    EXPECT_EQ(RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret-file /dev/zero " + share.Url("/s")).exitCode, 2);
-    EXPECT_EQ(RunCli("--aria2-rpc " + aria2.Url() + " --aria2-secret a --aria2-secret-file " + file.Path() + " x").exitCode, 2);
-    EXPECT_EQ(RunCli("--aria2-secret-file " + file.Path() + " x").exitCode, 2);
+    EXPECT_EQ(RunCli({"--aria2-rpc", aria2.Url(), "--aria2-secret-file", "/nonexistent/x", share.Url("/s")}).exitCode, 2);
+    EXPECT_EQ(RunCli({"--aria2-rpc", aria2.Url(), "--aria2-secret-file", "/dev/zero", share.Url("/s")}).exitCode, 2);
+    EXPECT_EQ(RunCli({"--aria2-rpc", aria2.Url(), "--aria2-secret", "a", "--aria2-secret-file", file.Path(), "x"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"--aria2-secret-file", file.Path(), "x"}).exitCode, 2);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(CliTest, PrintsTheSevenOutputsPlainAndAsJson) {
     PageServer server;
     server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
 
-    const RunResult plain = RunCli(server.Url("/s/1"));
+    const RunResult plain = RunCli({server.Url("/s/1")});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), "address1: http://127.0.0.9/file?a=1");
     std::string keys;
@@ -48,7 +48,7 @@ TEST(CliTest, PrintsTheSevenOutputsPlainAndAsJson) {
     }
     EXPECT_EQ(keys, "address1,address2,address3,name,kind,size,md5,");
 
-    const RunResult json = RunCli("--json " + server.Url("/s/1"));
+    const RunResult json = RunCli({"--json", server.Url("/s/1")});
     EXPECT_EQ(json.exitCode, 0);
     const auto object = nlohmann::json::parse(json.out);
     EXPECT_EQ(object.size(), 7u);
@@ -58,7 +58,7 @@ TEST(CliTest, PrintsTheSevenOutputsPlainAndAsJson) {
 
 // A skipped line is named, not echoed back whole.
 TEST(CliTest, AReportNamesALongLineShortly) {
-    const RunResult r = RunCli("-", std::string(60000, 'x') + "\n");
+    const RunResult r = RunCli({"-"}, {.input = std::string(60000, 'x') + "\n"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "kestrane-cli: " + std::string(300, 'x') + "…: skipped: no http or https address in it\n");
 }
@@ -69,7 +69,7 @@ TEST(CliTest, ALineOverTheCapIsSkipped) {
     PageServer server;
     server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
     for (const std::string& longLine : {std::string(70000, 'x'), std::string(70000, ' ') + server.Url("/s/1")}) {
-        const RunResult r = RunCli("--json -", longLine + "\n" + server.Url("/s/1") + "\n");
+        const RunResult r = RunCli({"--json", "-"}, {.input = longLine + "\n" + server.Url("/s/1") + "\n"});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "kestrane-cli: " + longLine.substr(0, 300) + "…: skipped: a line over 64 KiB\n");
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
@@ -120,10 +120,12 @@ TEST(CliTest, ResultsComeWhileStandardInputIsOpen) {
 TEST(CliTest, AnUnwritableStandardOutputIsAFailure) {
     PageServer server;
     server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
-    for (const char* format : {"", "--json ", "--aria2 "}) {
-        const RunResult r = RunCli(std::string(format) + server.Url("/s/1") + " >/dev/full");
-        EXPECT_EQ(r.exitCode, 5) << format;
-        EXPECT_EQ(r.err, "kestrane-cli: standard output: No space left on device\n") << format;
+    for (const std::vector<std::string>& format : {std::vector<std::string>{}, {"--json"}, {"--aria2"}}) {
+        std::vector<std::string> args = format;
+        args.push_back(server.Url("/s/1"));
+        const RunResult r = RunCli(args, {.outputPath = "/dev/full"});
+        EXPECT_EQ(r.exitCode, 5) << testing::PrintToString(args);
+        EXPECT_EQ(r.err, "kestrane-cli: standard output: No space left on device\n") << testing::PrintToString(args);
     }
 }
 
@@ -133,29 +135,31 @@ TEST(CliTest, AnUnwritableStandardOutputIsAFailure) {
 TEST(CliTest, ClosedStandardDescriptorsStayClosedToResults) {
     PageServer server;
     server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
+    using test::StandardStream;
     const struct {
         const char* redirections;
+        std::vector<StandardStream> closed;
         int exitCode;
         const char* err;
     } cases[] = {
-        {">&-", 5, "kestrane-cli: standard output: Bad file descriptor\n"},
-        {"<&- >&-", 5, "kestrane-cli: standard output: Bad file descriptor\n"},
-        {"<&-", 0, ""},
+        {">&-", {StandardStream::kOutput}, 5, "kestrane-cli: standard output: Bad file descriptor\n"},
+        {"<&- >&-", {StandardStream::kInput, StandardStream::kOutput}, 5, "kestrane-cli: standard output: Bad file descriptor\n"},
+        {"<&-", {StandardStream::kInput}, 0, ""},
     };
     for (const auto& c : cases) {
-        const RunResult r = RunCli(server.Url("/s/1") + " " + c.redirections);
+        const RunResult r = RunCli({server.Url("/s/1")}, {.closed = c.closed});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.redirections;
         EXPECT_EQ(r.err, c.err) << c.redirections;
     }
     // With standard error closed too, the status still tells.
-    EXPECT_EQ(RunCli(server.Url("/s/1") + " >&- 2>&-").exitCode, 5);
+    EXPECT_EQ(RunCli({server.Url("/s/1")}, {.closed = {StandardStream::kOutput, StandardStream::kError}}).exitCode, 5);
 }
 
 TEST(CliTest, ShowsTheFileDetailsInUtf8) {
     PageServer server;
     server.SetPage("/s/2", R"(filename=%E4%B8%AD%E6%96%87.txt\", \"size\":\"1048576\", )"
                            R"(\"md5\":\"0123456789abcdef0123456789abcdef\")");
-    const RunResult r = RunCli("--json " + server.Url("/s/2"));
+    const RunResult r = RunCli({"--json", server.Url("/s/2")});
     // Details without a link: still shown, but the address gave no link.
     ASSERT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "kestrane-cli: " + server.Url("/s/2") + ": no link on the page\n");
@@ -173,13 +177,13 @@ TEST(CliTest, FollowsTheLinkToBothMirrors) {
     share.SetPage("/s/3", ";;_dlink=\"" + share.Url("/f") + "\";if");
     share.Set("/f", loopback::Redirect("http://127.0.0.52/hop"));
     second.Set("/hop", loopback::Redirect(third.Url("/end")));
-    const auto object = nlohmann::json::parse(RunCli("--json " + share.Url("/s/3")).out);
+    const auto object = nlohmann::json::parse(RunCli({"--json", share.Url("/s/3")}).out);
     EXPECT_EQ(object.at("address1"), share.Url("/f"));
     EXPECT_EQ(object.at("address2"), "http://127.0.0.52/hop");
     EXPECT_EQ(object.at("address3"), third.Url("/end"));
 
     second.Set("/hop", loopback::HttpReply(400, "Bad Request", ""));
-    const auto bad = nlohmann::json::parse(RunCli("--json " + share.Url("/s/3")).out);
+    const auto bad = nlohmann::json::parse(RunCli({"--json", share.Url("/s/3")}).out);
     EXPECT_EQ(bad.at("address2"), "http://127.0.0.52/hop");
     EXPECT_EQ(bad.at("address3"), "");
 }
@@ -189,7 +193,7 @@ TEST(CliTest, TheDemoSiteGivesAFullParse) {
     test::ChildProcess site({KESTRANE_DEMO_SITE_PATH});
     std::string share;
     ASSERT_TRUE(site.ReadLine(share));
-    const RunResult r = RunCli("--json " + share);
+    const RunResult r = RunCli({"--json", share});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     const auto object = nlohmann::json::parse(r.out);
@@ -199,40 +203,42 @@ TEST(CliTest, TheDemoSiteGivesAFullParse) {
 }
 
 TEST(CliTest, WrongUsageExitsWithTwo) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"--bogus http://127.0.0.1/", "unknown option --bogus"},
-        {"-x http://127.0.0.1/", "unknown option -x"},
-        {"--json --aria2 http://127.0.0.1/", "choose one of --json and --aria2"},
-        {"-j 0 http://127.0.0.1/", "--jobs takes a number from 1 to 64"},
-        {"--jobs=65 http://127.0.0.1/", "--jobs takes a number from 1 to 64"},
-        {"-j4x http://127.0.0.1/", "--jobs takes a number"},
-        {"http://127.0.0.1/ --jobs", "needs a value"},
-        {"--aria2 --header 'X-Token abc' http://127.0.0.1/", "--header has no colon"},
-        {"--aria2 --header ': v' http://127.0.0.1/", "--header has no name"},
-        {"--aria2 --header 'Referer https://pan.example/' http://127.0.0.1/", "--header has no header name before its colon"},
-        {"--aria2 --header \"$(printf 'A: b\\r\\nX-Forged: 1')\" http://127.0.0.1/", "--header holds a line break"},
-        {"--aria2 --header \"$(printf 'A: b\\nX-Forged: 1')\" http://127.0.0.1/", "--header holds a line break"},
-        {"--header 'Referer: http://x/' http://127.0.0.1/", "--header goes with --aria2 or --aria2-rpc"},
-        {"--aria2 --aria2-rpc http://127.0.0.1:6800/jsonrpc http://127.0.0.1/", "choose one of --aria2 and --aria2-rpc"},
-        {"--aria2-rpc ftp://127.0.0.1/ http://127.0.0.1/", "--aria2-rpc takes an http"},
-        {"--aria2-rpc http:// http://127.0.0.1/", "--aria2-rpc takes an http"},
-        {"--aria2-secret s http://127.0.0.1/", "--aria2-secret goes with --aria2-rpc"},
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--bogus", "http://127.0.0.1/"}, "unknown option --bogus"},
+        {{"-x", "http://127.0.0.1/"}, "unknown option -x"},
+        {{"--json", "--aria2", "http://127.0.0.1/"}, "choose one of --json and --aria2"},
+        {{"-j", "0", "http://127.0.0.1/"}, "--jobs takes a number from 1 to 64"},
+        {{"--jobs=65", "http://127.0.0.1/"}, "--jobs takes a number from 1 to 64"},
+        {{"-j4x", "http://127.0.0.1/"}, "--jobs takes a number"},
+        {{"http://127.0.0.1/", "--jobs"}, "needs a value"},
+        {{"--aria2", "--header", "X-Token abc", "http://127.0.0.1/"}, "--header has no colon"},
+        {{"--aria2", "--header", ": v", "http://127.0.0.1/"}, "--header has no name"},
+        {{"--aria2", "--header", "Referer https://pan.example/", "http://127.0.0.1/"}, "--header has no header name before its colon"},
+        {{"--aria2", "--header", "A: b\r\nX-Forged: 1", "http://127.0.0.1/"}, "--header holds a line break"},
+        {{"--aria2", "--header", "A: b\nX-Forged: 1", "http://127.0.0.1/"}, "--header holds a line break"},
+        {{"--header", "Referer: http://x/", "http://127.0.0.1/"}, "--header goes with --aria2 or --aria2-rpc"},
+        {{"--aria2", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "http://127.0.0.1/"}, "choose one of --aria2 and --aria2-rpc"},
+        {{"--aria2-rpc", "ftp://127.0.0.1/", "http://127.0.0.1/"}, "--aria2-rpc takes an http"},
+        {{"--aria2-rpc", "http://", "http://127.0.0.1/"}, "--aria2-rpc takes an http"},
+        {{"--aria2-secret", "s", "http://127.0.0.1/"}, "--aria2-secret goes with --aria2-rpc"},
+        {{"--aria2-rpc-proxy", "http://127.0.0.1/"}, "--aria2-rpc-proxy goes with --aria2-rpc"},
     };
     for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
         const RunResult r = RunCli(args);
-        EXPECT_EQ(r.exitCode, 2) << args;
-        EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
-        EXPECT_NE(r.err.find("usage: kestrane-cli"), std::string::npos) << args;
-        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: kestrane-cli"), std::string::npos);
+        EXPECT_EQ(r.out, "");
     }
-    const RunResult help = RunCli("--help");
+    const RunResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* word : {"--json", "--aria2", "aria2c -i", "JSON Lines", "share: ", "--jobs", "-j 16", "--header",
-                             "--aria2-rpc", "--aria2-secret", "Exit status", "  3  ", "  4  ", "--version"}) {
+                             "--aria2-rpc", "--aria2-rpc-proxy", "--aria2-secret", "Exit status", "  3  ", "  4  ", "--version"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     for (const char* args : {"--version", "-V"}) {
-        const RunResult version = RunCli(args);
+        const RunResult version = RunCli({args});
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.out, std::string("kestrane-cli ") + kVersion + "\n");
     }
@@ -241,7 +247,7 @@ TEST(CliTest, WrongUsageExitsWithTwo) {
 TEST(CliTest, AHostileTenMegabytePageStillEndsWithAParse) {
     PageServer server;
     server.SetPage("/hostile", R"(;;_dlink=")" + std::string(10 << 20, 'a'));
-    const RunResult r = RunCli("--json " + server.Url("/hostile"));
+    const RunResult r = RunCli({"--json", server.Url("/hostile")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(nlohmann::json::accept(r.out));
     EXPECT_EQ(r.err, "kestrane-cli: " + server.Url("/hostile") + ": no link on the page\n");
@@ -280,13 +286,13 @@ TEST(CliTest, SaysWhyAnAddressGaveNoLink) {
         {server.Url("/s/silent"), "no page arrived: "},
     };
     for (const auto& [url, reason] : cases) {
-        const RunResult r = RunCli(url);
+        const RunResult r = RunCli({url});
         EXPECT_EQ(r.exitCode, 3) << url;
         EXPECT_EQ(r.err.rfind("kestrane-cli: " + url + ": " + reason, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "address1: http://") << url;
     }
-    const RunResult linked = RunCli(server.Url("/s/linked404"));
+    const RunResult linked = RunCli({server.Url("/s/linked404")});
     EXPECT_EQ(linked.exitCode, 0);
     EXPECT_EQ(linked.err, "");
 }
@@ -299,7 +305,7 @@ TEST(CliTest, PlainOutputEscapesControlCharacters) {
     server.SetPage("/s/evil", ";;_dlink=\"http://127.0.0.9/f\";if filename=a%0Aaddress1: forged%1B]52;c;ZXZpbA==%07"
                               "%0D%C2%9B2J.txt\\\" \\\"md5\\\":\\\"\n"
                               "share: x\naddress1: http://forged/\x1b]0;title\x07\x7f\\\"");
-    const RunResult r = RunCli(server.Url("/s/evil"));
+    const RunResult r = RunCli({server.Url("/s/evil")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;
     for (const char bad : {'\x1b', '\x07', '\r', '\x7f'}) EXPECT_EQ(r.out.find(bad), std::string::npos) << r.out;
@@ -307,15 +313,15 @@ TEST(CliTest, PlainOutputEscapesControlCharacters) {
     EXPECT_NE(r.out.find("md5: \\nshare: x\\naddress1: http://forged/\\x1b]0;title\\x07\\x7f\n"), std::string::npos)
         << r.out;
     // JSON keeps its own escaping: the values come back whole.
-    const auto object = nlohmann::json::parse(RunCli("--json " + server.Url("/s/evil")).out);
+    const auto object = nlohmann::json::parse(RunCli({"--json", server.Url("/s/evil")}).out);
     EXPECT_EQ(object.at("md5"), "\nshare: x\naddress1: http://forged/\x1b]0;title\x07\x7f");
 }
 
 TEST(CliTest, TakesTheAddressOutOfPastedText) {
     PageServer server;
     server.SetPage("/s/1", R"(x;;_dlink="http://127.0.0.9/file?a=1";if y)");
-    const RunResult r = RunCli("--json -", "链接: " + server.Url("/s/1") + " 提取码: abcd\n<" + server.Url("/s/1") +
-                                               ">\n分享的文件\n");
+    const RunResult r = RunCli({"--json", "-"}, {.input = "链接: " + server.Url("/s/1") + " 提取码: abcd\n<" + server.Url("/s/1") +
+                                                         ">\n分享的文件\n"});
     EXPECT_EQ(r.exitCode, 1);
     std::istringstream lines(r.out);
     int objects = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "loopback/loopback_server.h"
 #include "loopback/todays_site.h"
@@ -28,35 +29,38 @@ std::size_t Lines(const std::string& s) { return static_cast<std::size_t>(std::c
 TEST(CliTodaysSiteTest, EachPageGivesItsDetailsAndItsReason) {
     TodaysSite site;
     const struct {
-        std::string args;   // before the address
+        std::vector<std::string> args;  // before the address
         std::string id;
         std::string reason;
         bool details;
         std::string words;  // the start of the reason on standard error
     } cases[] = {
-        {"", "mset", "login-required", true, "the share's details were read, but today's site gives a direct link only to a signed-in user"},
-        {"", "yundata", "login-required", true, ""},
-        {"", "localsdata", "login-required", true, ""},
-        {"", "bare", "login-required", true, ""},
-        {"", "decoy", "login-required", true, ""},
-        {"", "obfuscated", "login-required", true, ""},
-        {"", "expired", "share-gone", false, "the share was cancelled, deleted or has expired"},
-        {"", "gone", "share-gone", false, ""},
-        {"", "blocked", "share-blocked", false, "the site has blocked this share's content"},
-        {"", "busy", "rate-limited", false, "the site says there were too many visits"},
-        {"", "limited", "rate-limited", false, ""},
-        {"", "signin", "sign-in-page", false, "the site answered with a sign-in page"},
-        {"", "code", "code-required", false, "the share needs an extraction code"},
-        {"--code ab12", "code", "login-required", true, ""},
-        {"--code zz99", "code", "code-wrong", false, "the site refused the extraction code"},
-        {"--code ab12", "captcha", "captcha", false, "the site wants a captcha"},
-        {"--code ab12", "tired", "rate-limited", false, ""},
-        {"", "nothing", "http-status", false, "the page answered HTTP 404"},
+        {{}, "mset", "login-required", true, "the share's details were read, but today's site gives a direct link only to a signed-in user"},
+        {{}, "yundata", "login-required", true, ""},
+        {{}, "localsdata", "login-required", true, ""},
+        {{}, "bare", "login-required", true, ""},
+        {{}, "decoy", "login-required", true, ""},
+        {{}, "obfuscated", "login-required", true, ""},
+        {{}, "expired", "share-gone", false, "the share was cancelled, deleted or has expired"},
+        {{}, "gone", "share-gone", false, ""},
+        {{}, "blocked", "share-blocked", false, "the site has blocked this share's content"},
+        {{}, "busy", "rate-limited", false, "the site says there were too many visits"},
+        {{}, "limited", "rate-limited", false, ""},
+        {{}, "signin", "sign-in-page", false, "the site answered with a sign-in page"},
+        {{}, "code", "code-required", false, "the share needs an extraction code"},
+        {{"--code", "ab12"}, "code", "login-required", true, ""},
+        {{"--code", "zz99"}, "code", "code-wrong", false, "the site refused the extraction code"},
+        {{"--code", "ab12"}, "captcha", "captcha", false, "the site wants a captcha"},
+        {{"--code", "ab12"}, "tired", "rate-limited", false, ""},
+        {{}, "nothing", "http-status", false, "the page answered HTTP 404"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args + " " + c.id);
+        SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.id);
         const std::string share = site.ShareUrl(c.id);
-        const RunResult r = RunCli("--json " + c.args + " " + share);
+        std::vector<std::string> args{"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(share);
+        const RunResult r = RunCli(args);
         EXPECT_EQ(r.exitCode, 3);
         const auto object = nlohmann::json::parse(r.out);
         EXPECT_EQ(object.at("reason"), c.reason);
@@ -78,7 +82,7 @@ TEST(CliTodaysSiteTest, EachPageGivesItsDetailsAndItsReason) {
 // site's own client, and every request stays on the share's origin.
 TEST(CliTodaysSiteTest, ASignInRedirectIsAskedAgainAsTheSiteClient) {
     TodaysSite site;
-    const RunResult r = RunCli("--json " + site.ShareUrl("mset"));
+    const RunResult r = RunCli({"--json", site.ShareUrl("mset")});
     ASSERT_EQ(r.exitCode, 3);
     const auto requests = site.Server().Requests();
     ASSERT_GE(requests.size(), 3u);
@@ -88,7 +92,7 @@ TEST(CliTodaysSiteTest, ASignInRedirectIsAskedAgainAsTheSiteClient) {
     EXPECT_EQ(requests[2].target, "/s/1mset");
     EXPECT_EQ(requests[2].Header("User-Agent").rfind("netdisk;", 0), 0u);
 
-    const RunResult custom = RunCli("--user-agent 'netdisk;kestrane-test' --json " + site.ShareUrl("mset"));
+    const RunResult custom = RunCli({"--user-agent", "netdisk;kestrane-test", "--json", site.ShareUrl("mset")});
     EXPECT_EQ(nlohmann::json::parse(custom.out).at("reason"), "login-required");
     EXPECT_EQ(site.Server().Requests().back().Header("User-Agent"), "netdisk;kestrane-test");
 }
@@ -100,25 +104,25 @@ TEST(CliTodaysSiteTest, AnExtractionCodeGoesThroughTheCheckAndIsNeverShown) {
     TodaysSite site;
     const std::string share = site.ShareUrl("code");
     const struct {
-        std::string args;
+        std::vector<std::string> args;
         std::string input;
     } cases[] = {
-        {"--code ab12 " + share, ""},
-        {"'" + share + "?pwd=ab12'", ""},
-        {"-", "链接: " + share + " 提取码: ab12\n"},
-        {"-", "链接：" + share + "  提取码：ab12 --来自百度网盘超级会员v5的分享\n"},
-        {"-", share + " pwd: ab12\n"},
+        {{"--json", "--code", "ab12", share}, ""},
+        {{"--json", share + "?pwd=ab12"}, ""},
+        {{"--json", "-"}, "链接: " + share + " 提取码: ab12\n"},
+        {{"--json", "-"}, "链接：" + share + "  提取码：ab12 --来自百度网盘超级会员v5的分享\n"},
+        {{"--json", "-"}, share + " pwd: ab12\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args + c.input);
+        SCOPED_TRACE(testing::PrintToString(c.args) + c.input);
         const std::size_t before = site.Server().Requests().size();
-        const RunResult r = RunCli("--json " + c.args, c.input);
+        const RunResult r = RunCli(c.args, {.input = c.input});
         EXPECT_EQ(r.exitCode, 3);
         const auto object = nlohmann::json::parse(r.out);
         EXPECT_EQ(object.at("reason"), "login-required");
         EXPECT_EQ(object.at("md5"), TodaysSite::kFileMd5);
         const std::string shown = object.contains("share") ? std::string(object.at("share")) : std::string();
-        if (c.args.find("pwd=") == std::string::npos) {
+        if (c.args.back().find("pwd=") == std::string::npos) {
             EXPECT_EQ((r.out + r.err).find("ab12"), std::string::npos) << r.out << r.err;
         }
         const auto requests = site.Server().Requests();
@@ -140,7 +144,7 @@ TEST(CliTodaysSiteTest, AnExtractionCodeGoesThroughTheCheckAndIsNeverShown) {
 
 TEST(CliTodaysSiteTest, AFolderShareListsEveryTopLevelEntry) {
     TodaysSite site;
-    const RunResult r = RunCli("--json " + site.ShareUrl("folder"));
+    const RunResult r = RunCli({"--json", site.ShareUrl("folder")});
     EXPECT_EQ(r.exitCode, 3);
     const auto object = nlohmann::json::parse(r.out);
     EXPECT_EQ(object.at("reason"), "folder-share");
@@ -157,15 +161,15 @@ TEST(CliTodaysSiteTest, EveryOutputFormShowsTheDetailsSafely) {
     server.SetPage("/s/1evil", "<script>locals.mset(" + data + ");</script>");
     const std::string share = server.Url("/s/1evil");
 
-    const RunResult plain = RunCli(share);
+    const RunResult plain = RunCli({share});
     EXPECT_EQ(plain.exitCode, 3);
     EXPECT_NE(plain.out.find("\nname: ../../x\\nname: forged\\x1b[2J.txt\nkind: "), std::string::npos) << plain.out;
     EXPECT_EQ(Lines(plain.out), 7u);
 
-    const RunResult json = RunCli("--json " + share);
+    const RunResult json = RunCli({"--json", share});
     EXPECT_EQ(nlohmann::json::parse(json.out).at("name"), "../../x\nname: forged\x1b[2J.txt");
 
-    const RunResult aria2 = RunCli("--aria2 " + share);
+    const RunResult aria2 = RunCli({"--aria2", share});
     EXPECT_EQ(aria2.out, "# no link: " + share + "\n# login-required name=../../x\\nname: forged\\x1b[2J.txt kind=文本文档   (txt) "
                          "size=5B md5=0123456789abcdef0123456789abcdef\n");
 }
@@ -173,7 +177,7 @@ TEST(CliTodaysSiteTest, EveryOutputFormShowsTheDetailsSafely) {
 // A page of no known kind is named by its title, escaped on the terminal.
 TEST(CliTodaysSiteTest, AnUnknownPageIsNamedByItsTitle) {
     TodaysSite site;
-    const RunResult r = RunCli("--json " + site.ShareUrl("unknown"));
+    const RunResult r = RunCli({"--json", site.ShareUrl("unknown")});
     EXPECT_EQ(r.exitCode, 3);
     const auto object = nlohmann::json::parse(r.out);
     EXPECT_EQ(object.at("reason"), "unknown-page");
@@ -197,7 +201,7 @@ TEST(CliTodaysSiteTest, HostileDataGivesAReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         server.SetPage(c.path, c.page);
-        const RunResult r = RunCli("--json " + server.Url(c.path));
+        const RunResult r = RunCli({"--json", server.Url(c.path)});
         EXPECT_EQ(r.exitCode, 3);
         EXPECT_EQ(nlohmann::json::parse(r.out).at("reason"), c.reason);
     }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace kestrane {
 namespace {
 
@@ -31,26 +33,6 @@ std::string ReadFile(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-// A directory made by mkdtemp, removed with what it holds.
-class PrivateDir {
-public:
-    PrivateDir() {
-        std::string name = (fs::temp_directory_path() / "kestrane-profile-XXXXXX").string();
-        if (::mkdtemp(name.data()) != nullptr) m_path = name;
-    }
-    ~PrivateDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    PrivateDir(const PrivateDir&) = delete;
-    PrivateDir& operator=(const PrivateDir&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 const ProfileKey kKey{Text("h"), Text("a"), Text("1")};
 
@@ -141,7 +123,7 @@ public:
     }
 
 private:
-    PrivateDir m_own;
+    test::TempDir m_own;
     bool m_ready = false;
     std::string m_base;
     std::string m_placeholder;
@@ -152,7 +134,7 @@ private:
 TEST(ProfileFileTest, AnotherUsersSymlinkInASharedDirectoryIsNotFollowed) {
     SharedDirectory shared;
     ASSERT_TRUE(shared.Ready()) << "no way to have another user own a file here";
-    PrivateDir mine;
+    test::TempDir mine;
     const std::string victim = mine.File("bashrc");
     WriteFile(victim, "precious\n");
     const std::string link = shared.Base();
@@ -178,11 +160,39 @@ TEST(ProfileFileTest, AnotherUsersLockFileInASharedDirectoryIsNotUsed) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// Another user's file in a shared directory, even one anybody may write, is
+// left as it is and theirs; a file of our own there is saved as anywhere.
+TEST(ProfileFileTest, AnotherUsersFileInASharedDirectoryIsNotWritten) {
+    SharedDirectory shared;
+    ASSERT_TRUE(shared.Ready()) << "no way to have another user own a file here";
+    const std::string theirs = shared.Base();
+    const std::string content = "[theirs]\r\nk=v\r\n";
+    WriteFile(theirs, content);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);  // the permission bits must not decide: the rule has to
+    ASSERT_TRUE(shared.GiveAway(theirs));
+    shared.GiveAway(theirs + ".kestrane-lock");  // removed afterwards
+    struct stat before {};
+    ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
+    EXPECT_FALSE(shared.Save(theirs));
+    struct stat after {};
+    ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
+    EXPECT_EQ(ReadFile(theirs), content);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+
+    test::TempDir sticky;
+    ASSERT_EQ(::chmod(sticky.Path().c_str(), 01777), 0);
+    const std::string mine = sticky.File("c.ini");
+    WriteFile(mine, content);
+    EXPECT_TRUE(WriteProfileKeys(mine, std::span(&kKey, 1)));
+    EXPECT_EQ(ReadFile(mine), content + "[h]\r\na=1\r\n");
+}
+
 // Our own symlink, in a shared directory or not, is still followed.
 TEST(ProfileFileTest, OwnSymlinkInASharedDirectoryIsFollowed) {
-    PrivateDir shared;
+    test::TempDir shared;
     ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
-    PrivateDir mine;
+    test::TempDir mine;
     const std::string real = mine.File("real.ini");
     ASSERT_EQ(::symlink(real.c_str(), shared.File("c.ini").c_str()), 0);
     EXPECT_TRUE(WriteProfileKeys(shared.File("c.ini"), std::span(&kKey, 1)));
@@ -191,7 +201,7 @@ TEST(ProfileFileTest, OwnSymlinkInASharedDirectoryIsFollowed) {
 
 TEST(ProfileFileTest, ASaveWaitsForTheLockOnlyAsLongAsAllowed) {
     static_assert(kProfileLockWait == std::chrono::seconds(10));
-    PrivateDir dir;
+    test::TempDir dir;
     const std::string file = dir.File("c.ini");
     // Another holder: flock locks belong to an open file, so a second open
     // of the lock file here stands for another process.

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/aria2_rpc.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "text/terminal_text.h"
@@ -70,11 +76,32 @@ std::string Aria2DisplayUrl(const std::string& url) {
 
 namespace {
 
-bool IsLoopbackHost(const std::string& host) {
-    if (ClassifyIpText(host) == AddressClass::kLoopback) return true;
-    std::string name = AsciiLower(host);
-    while (!name.empty() && name.back() == '.') name.pop_back();
-    return name == "localhost" || name.ends_with(".localhost");
+// 0.0.0.0, :: and ::ffff:0.0.0.0: the kernel takes a connection to them to
+// this machine. The private-network rule counts them as private, not
+// loopback, so they are told apart here.
+bool IsUnspecifiedAddress(const sockaddr* address) {
+    if (address->sa_family == AF_INET) {
+        sockaddr_in v4;
+        std::memcpy(&v4, address, sizeof v4);
+        return v4.sin_addr.s_addr == htonl(INADDR_ANY);
+    }
+    if (address->sa_family == AF_INET6) {
+        sockaddr_in6 v6;
+        std::memcpy(&v6, address, sizeof v6);
+        if (IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr)) return true;
+        if (!IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) return false;
+        constexpr std::size_t kMappedIpv4At = 12;
+        for (std::size_t i = kMappedIpv4At; i < sizeof v6.sin6_addr.s6_addr; ++i) {
+            if (v6.sin6_addr.s6_addr[i] != 0) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool IsThisMachineAddress(const sockaddr* address) {
+    const bool internet = address->sa_family == AF_INET || address->sa_family == AF_INET6;
+    return internet && (ClassifyAddress(address) == AddressClass::kLoopback || IsUnspecifiedAddress(address));
 }
 
 std::string Aria2ErrorText(const std::string& text) {
@@ -82,6 +109,25 @@ std::string Aria2ErrorText(const std::string& text) {
 }
 
 }  // namespace
+
+bool RpcHostIsThisMachine(const std::string& host) {
+    std::string name = AsciiLower(host);
+    while (!name.empty() && name.back() == '.') name.pop_back();
+    // libcurl answers these names itself, with loopback, whatever DNS says.
+    if (name == "localhost" || name.ends_with(".localhost")) return true;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    // Every address the name stands for: libcurl may connect to any of them.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) return false;
+    bool thisMachine = false;
+    for (const addrinfo* a = list; a != nullptr && !thisMachine; a = a->ai_next) thisMachine = IsThisMachineAddress(a->ai_addr);
+    freeaddrinfo(list);
+    return thisMachine;
+}
 
 Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download& download, const std::string& id) {
     Aria2RpcAnswer answer;
@@ -99,10 +145,13 @@ Aria2RpcAnswer Aria2AddUri(const Aria2RpcEndpoint& endpoint, const Aria2Download
     CurlSlist headers;
     AppendHeader(headers, "Content-Type: application/json");
     AppendHeader(headers, "Accept: application/json");
-    // An aria2 on this machine is reached directly: a proxy would see the secret.
+    // An aria2 on this machine is reached directly: a proxy would see the
+    // secret. The host is judged by what it resolves to, not by its spelling:
+    // $(hostname) is 127.0.1.1 on Debian, and 0.0.0.0 reaches this machine.
     const auto host = UrlHost(endpoint.url);
+    const bool direct = endpoint.proxy == Aria2RpcProxy::kDirectOnThisMachine && host && RpcHostIsThisMachine(*host);
     CurlOptions options(h);
-    ApplyCurlSettings(options, {.proxy = host && IsLoopbackHost(*host) ? CurlProxy::kNone : CurlProxy::kFromEnvironment,
+    ApplyCurlSettings(options, {.proxy = direct ? CurlProxy::kNone : CurlProxy::kFromEnvironment,
                                 .connect = limits.aria2Connect,
                                 .total = limits.aria2Total,
                                 .errorBuffer = curlWords});

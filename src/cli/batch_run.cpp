@@ -21,7 +21,7 @@ std::size_t StreamLookAhead(std::size_t jobs) { return 2 * jobs + 16; }
 
 BatchRun::BatchRun(const CliOptions& options, std::string aria2Secret, StandardInput input)
     : m_options(options),
-      m_endpoint{options.aria2RpcUrl, std::move(aria2Secret), options.headers},
+      m_endpoint{options.aria2RpcUrl, std::move(aria2Secret), options.headers, options.aria2RpcProxy},
       m_input(input),
       m_givenCount(input == StandardInput::kRead ? 0 : options.addresses.size()),
       m_source(options.addresses, input),

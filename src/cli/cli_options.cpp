@@ -15,14 +15,16 @@
 namespace kestrane {
 
 const char* const kCliUsage =
-    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']...\n"
-    "                    [--no-checksum] [--user-agent UA] SHARE_URL... | -\n"
+    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL [--aria2-rpc-proxy]] [-j N]\n"
+    "                    [--header 'Name: value']... [--no-checksum] [--user-agent UA]\n"
+    "                    SHARE_URL... | -\n"
     "       kestrane-cli [options] --code CODE SHARE_URL\n"
     "       kestrane-cli --help | --version\n";
 
 const char* const kCliHelp =
-    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL] [-j N] [--header 'Name: value']...\n"
-    "                    [--no-checksum] [--user-agent UA] SHARE_URL... | -\n"
+    "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL [--aria2-rpc-proxy]] [-j N]\n"
+    "                    [--header 'Name: value']... [--no-checksum] [--user-agent UA]\n"
+    "                    SHARE_URL... | -\n"
     "       kestrane-cli [options] --code CODE SHARE_URL\n"
     "       kestrane-cli --help | --version\n"
     "\n"
@@ -52,8 +54,12 @@ const char* const kCliHelp =
     "                     name and the MD5 checksum of each file\n"
     "  --aria2-rpc URL    hand each file to a running aria2 (aria2.addUri over\n"
     "                     JSON-RPC) and print its GID; plain or --json output. A\n"
-    "                     loopback URL (127.x, [::1], localhost) is reached\n"
-    "                     without a proxy, any other through http_proxy & co.\n"
+    "                     URL whose host is this machine (it resolves to\n"
+    "                     loopback or to 0.0.0.0 or ::, or is localhost) is\n"
+    "                     reached without a proxy, any other through http_proxy\n"
+    "                     & co.\n"
+    "  --aria2-rpc-proxy  reach aria2 through the environment's proxy even on\n"
+    "                     this machine (the proxy then sees the secret)\n"
     "  --aria2-secret-file FILE  aria2's --rpc-secret, from the first line of FILE\n"
     "  --aria2-secret TOKEN  the same on the command line, where every user of the\n"
     "                     machine can read it; with neither, the secret is taken\n"
@@ -144,7 +150,7 @@ const char* const kCliHelp =
 
 namespace {
 
-enum LongOnly : int { kJson = 256, kAria2, kAria2Rpc, kAria2Secret, kAria2SecretFile, kNoChecksum, kCode, kUserAgent };
+enum LongOnly : int { kJson = 256, kAria2, kAria2Rpc, kAria2Secret, kAria2SecretFile, kAria2RpcProxy, kNoChecksum, kCode, kUserAgent };
 
 constexpr option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
@@ -152,6 +158,7 @@ constexpr option kLongOptions[] = {
     {"aria2-rpc", required_argument, nullptr, kAria2Rpc},
     {"aria2-secret", required_argument, nullptr, kAria2Secret},
     {"aria2-secret-file", required_argument, nullptr, kAria2SecretFile},
+    {"aria2-rpc-proxy", no_argument, nullptr, kAria2RpcProxy},
     {"no-checksum", no_argument, nullptr, kNoChecksum},
     {"code", required_argument, nullptr, kCode},
     {"user-agent", required_argument, nullptr, kUserAgent},
@@ -223,6 +230,7 @@ public:
                 return std::nullopt;
             case kAria2Secret: m_options.aria2Secret = value; return std::nullopt;
             case kAria2SecretFile: m_options.aria2SecretFile = value; return std::nullopt;
+            case kAria2RpcProxy: m_options.aria2RpcProxy = Aria2RpcProxy::kFromEnvironment; return std::nullopt;
             case kNoChecksum: m_options.checksum = false; return std::nullopt;
             case kCode:
                 // The code itself is not repeated: it is a key to somebody's share.
@@ -268,6 +276,8 @@ constexpr CombinationRule kCombinationRules[] = {
     {[](const CliOptions& o) { return !o.aria2Secret.empty() && o.aria2RpcUrl.empty(); }, "--aria2-secret goes with --aria2-rpc"},
     {[](const CliOptions& o) { return !o.aria2SecretFile.empty() && o.aria2RpcUrl.empty(); },
      "--aria2-secret-file goes with --aria2-rpc"},
+    {[](const CliOptions& o) { return o.aria2RpcProxy == Aria2RpcProxy::kFromEnvironment && o.aria2RpcUrl.empty(); },
+     "--aria2-rpc-proxy goes with --aria2-rpc"},
     {[](const CliOptions& o) { return !o.aria2SecretFile.empty() && !o.aria2Secret.empty(); },
      "choose one of --aria2-secret and --aria2-secret-file"},
     {[](const CliOptions& o) { return !o.checksum && !HandsOverToAria2(o); }, "--no-checksum goes with --aria2 or --aria2-rpc"},

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/aria2_rpc.h"
 #include "cli/output_format.h"
 
 namespace kestrane {
@@ -25,6 +26,7 @@ struct CliOptions {
     std::string aria2RpcUrl;           // --aria2-rpc; empty when not given
     std::string aria2Secret;           // --aria2-secret (Aria2SecretFor picks the secret to send)
     std::string aria2SecretFile;       // --aria2-secret-file
+    Aria2RpcProxy aria2RpcProxy = Aria2RpcProxy::kDirectOnThisMachine;  // kFromEnvironment: --aria2-rpc-proxy
     bool checksum = true;              // false: --no-checksum
     std::string code;                  // --code: the extraction code of the one address; empty when not given
     std::string userAgent;             // --user-agent: the agent for today's site; empty: the site client's

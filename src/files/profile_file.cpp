@@ -224,6 +224,10 @@ bool WriteProfileKeys(const std::string& given, std::span<const ProfileKey> keys
             if (errno != ENOENT) return false;
         } else {
             if (::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+            // Another user's file in a shared directory stays theirs to write:
+            // root would otherwise replace it, keeping them as its owner, with
+            // content they did not choose.
+            if (!MayUseInSharedDirectory(directory, st, caller)) return false;
             auto bytes = ReadAll(in.Get());
             if (!bytes) return false;
             old = std::move(*bytes);

@@ -107,8 +107,9 @@ bool MayUseInSharedDirectory(const struct stat& directory, const struct stat& en
 // over `path`, and the directory is synced. Readers see the old or the new
 // file, never a part. False when `path` is not a regular file, the file could
 // not be read or written (it then keeps its old content), the lock stayed
-// taken for `options.lockWait`, a symlink on the way or the lock file breaks
-// MayUseInSharedDirectory, or a key was refused (the others are written).
+// taken for `options.lockWait`, a symlink on the way, the lock file or the
+// file itself breaks MayUseInSharedDirectory (nothing is then written), or a
+// key was refused (the others are written).
 bool WriteProfileKeys(const std::string& path, std::span<const ProfileKey> keys,
                       const ProfileWriteOptions& options = {});
 

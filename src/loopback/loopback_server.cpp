@@ -102,21 +102,32 @@ Reply Redirect(const std::string& location, int status) {
 
 LoopbackServer::LoopbackServer(Handler handler, std::string address, std::uint16_t port)
     : m_handler(std::move(handler)), m_address(std::move(address)) {
-    m_listenFd = socket(AF_INET, SOCK_STREAM, 0);
+    // An IPv6 address (::1) is taken as well as an IPv4 one.
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    if (inet_pton(AF_INET, m_address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        len = sizeof *v4;
+    } else if (inet_pton(AF_INET6, m_address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        len = sizeof *v6;
+    } else {
+        throw std::runtime_error("not an IP address: " + m_address);
+    }
+    m_listenFd = socket(addr.ss_family, SOCK_STREAM, 0);
     if (m_listenFd < 0) throw std::runtime_error("socket failed");
     int one = 1;
     setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    if (inet_pton(AF_INET, m_address.c_str(), &addr.sin_addr) != 1 ||
-        bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_listenFd, 64) != 0) {
+    if (bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(m_listenFd, 64) != 0) {
         close(m_listenFd);
         throw std::runtime_error("cannot listen on " + m_address + ":" + std::to_string(port));
     }
-    socklen_t len = sizeof addr;
     getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    m_port = ntohs(addr.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
     m_acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
@@ -134,7 +145,8 @@ LoopbackServer::~LoopbackServer() {
 
 std::string LoopbackServer::Url(const std::string& path) const {
     // Port 80 is left out, as a browser writes it.
-    return "http://" + m_address + (m_port == 80 ? "" : ":" + std::to_string(m_port)) + path;
+    const bool v6 = m_address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + m_address + "]" : m_address) + (m_port == 80 ? "" : ":" + std::to_string(m_port)) + path;
 }
 
 std::vector<ServedRequest> LoopbackServer::Requests() const {

@@ -49,6 +49,7 @@ public:
     using Handler = std::function<Reply(const ServedRequest&)>;
 
     // Listens on `address`:`port` (port 0: any free port) until destroyed.
+    // `address` is an IPv4 or IPv6 address in text.
     explicit LoopbackServer(Handler handler, std::string address = "127.0.0.1", std::uint16_t port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
@@ -56,7 +57,8 @@ public:
 
     std::uint16_t Port() const { return m_port; }
     const std::string& Address() const { return m_address; }
-    // "http://address:port" followed by `path` (no ":80" for port 80).
+    // "http://address:port" followed by `path` (no ":80" for port 80; an
+    // IPv6 address in brackets).
     std::string Url(const std::string& path = "/") const;
     std::vector<ServedRequest> Requests() const;
 

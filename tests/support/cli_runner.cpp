@@ -2,16 +2,17 @@
 #include "support/cli_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace kestrane::test {
 
@@ -22,43 +23,169 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A new empty file of our own, made by mkstemp: its path, or "" when none could be made.
-std::string PrivateFile() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kestrane-cli-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return "";
-    ::close(fd);
-    return pattern;
+// A descriptor closed on every way out.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { Close(); }
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    void Close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// Both ends of a pipe, closed on exec: the child gets its end through dup2 only.
+struct Pipe {
+    Fd read;
+    Fd write;
+    bool Open() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        read = Fd(fds[0]);
+        write = Fd(fds[1]);
+        return true;
+    }
+};
+
+bool Closes(const RunOptions& options, StandardStream stream) {
+    return std::find(options.closed.begin(), options.closed.end(), stream) != options.closed.end();
+}
+
+// Standard input's bytes in an anonymous file, read from its start: the
+// program may read all, some or none of them without ever blocking us.
+Fd InputFile(const std::string& input) {
+    Fd file(::memfd_create("kestrane-test-input", MFD_CLOEXEC));
+    if (file.Get() < 0) return file;
+    for (std::size_t at = 0; at < input.size();) {
+        const ssize_t n = ::write(file.Get(), input.data() + at, input.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fd();
+        at += static_cast<std::size_t>(n);
+    }
+    if (::lseek(file.Get(), 0, SEEK_SET) != 0) return Fd();
+    return file;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+// `source` becomes `target` without its close-on-exec flag; a source of -1
+// leaves `target` closed.
+bool PutOn(int source, int target) {
+    if (source < 0) return ::close(target) == 0 || errno == EBADF;
+    if (source == target) return ::fcntl(target, F_SETFD, 0) == 0;
+    return ::dup2(source, target) == target;
+}
+
+// Reads both pipes to their ends, whichever the program writes first.
+void Drain(Fd& out, Fd& err, CliRun& r) {
+    struct Source {
+        Fd* fd;
+        std::string* into;
+    } sources[] = {{&out, &r.out}, {&err, &r.err}};
+    for (;;) {
+        pollfd polled[2];
+        Source* polledSource[2];
+        nfds_t count = 0;
+        for (Source& s : sources) {
+            if (s.fd->Get() < 0) continue;
+            polled[count] = pollfd{s.fd->Get(), POLLIN, 0};
+            polledSource[count++] = &s;
+        }
+        if (count == 0) return;
+        if (::poll(polled, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (polled[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(polled[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                polledSource[i]->fd->Close();
+            } else {
+                polledSource[i]->into->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
 }
 
 }  // namespace
 
-CliRun RunCliBinary(const std::string& cli, const std::string& args, const std::string& input) {
-    const std::string in = PrivateFile();
-    const std::string err = PrivateFile();
+CliRun RunCliBinary(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
     CliRun r;
-    if (in.empty() || err.empty()) {
-        r.err = "could not make a temporary file";
-        std::remove(in.c_str());
-        std::remove(err.c_str());
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    Fd input;
+    if (!Closes(options, StandardStream::kInput)) {
+        input = InputFile(options.input);
+        if (input.Get() < 0) {
+            r.err = "could not hold the input for " + program;
+            return r;
+        }
+    }
+    Fd outputFile;
+    Pipe out;
+    if (!Closes(options, StandardStream::kOutput)) {
+        if (!options.outputPath.empty()) {
+            outputFile = Fd(::open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            if (outputFile.Get() < 0) {
+                r.err = "could not open " + options.outputPath + " for " + program;
+                return r;
+            }
+        } else if (!out.Open()) {
+            r.err = "could not make a pipe for " + program;
+            return r;
+        }
+    }
+    Pipe err;
+    if (!Closes(options, StandardStream::kError) && !err.Open()) {
+        r.err = "could not make a pipe for " + program;
         return r;
     }
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string command = cli + " " + args + " <" + in + " 2>" + err;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = ReadAll(err);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int outSource = outputFile.Get() >= 0 ? outputFile.Get() : out.write.Get();
+        if (!PutOn(input.Get(), STDIN_FILENO) || !PutOn(outSource, STDOUT_FILENO) || !PutOn(err.write.Get(), STDERR_FILENO)) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
     }
-    std::remove(in.c_str());
-    std::remove(err.c_str());
+    input.Close();
+    outputFile.Close();
+    out.write.Close();
+    err.write.Close();
+    if (pid < 0) {
+        r.err = "could not start " + program;
+        return r;
+    }
+    Drain(out.read, err.read, r);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) : m_errPath(PrivateFile()) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv)
+    : m_errPath(m_errDir.Path().empty() ? std::string() : m_errDir.File("stderr")) {
     int pipeFds[2];
     if (argv.empty() || m_errPath.empty() || pipe2(pipeFds, O_CLOEXEC) != 0) return;
     std::vector<char*> args;
@@ -68,7 +195,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : m_errPath(Pri
     m_pid = fork();
     if (m_pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int err = open(m_errPath.c_str(), O_WRONLY | O_TRUNC);
+        const int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(pipeFds[1], 1) < 0 || dup2(err, 2) < 0) _exit(127);
         execv(args[0], args.data());
         _exit(127);
@@ -87,7 +214,6 @@ ChildProcess::~ChildProcess() {
         Wait();
     }
     if (m_out >= 0) close(m_out);
-    std::remove(m_errPath.c_str());
 }
 
 bool ChildProcess::ReadLine(std::string& line) {

@@ -9,21 +9,42 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace kestrane::test {
 
 struct CliRun {
-    int exitCode = -1;
+    int exitCode = -1;  // -1 when a signal ended the program or it could not be run
     std::string out;
     std::string err;
 };
 
-// Runs `cli` with `args` (shell words) and `input` on standard input;
-// standard error goes to a file, never a terminal.
-CliRun RunCliBinary(const std::string& cli, const std::string& args, const std::string& input = "");
+// A standard descriptor of the program that is run.
+enum class StandardStream { kInput, kOutput, kError };
+
+// How a program is run; the defaults capture both outputs and give it empty input.
+struct RunOptions {
+    // Standard input's bytes (a file of them, read from the start), then its end.
+    std::string input{};
+    // Descriptors the program starts without, as a shell's `<&-`, `>&-` and
+    // `2>&-` leave them: nothing is fed or captured there.
+    std::vector<StandardStream> closed{};
+    // When not empty, standard output is this file, opened for writing (as
+    // `>PATH`: created, or truncated), instead of being captured.
+    std::string outputPath{};
+};
+
+// Runs `program` (a path; nothing goes through a shell) with the words
+// `args`, and waits for it. Standard output and standard error are captured
+// through pipes, never a terminal. When the program cannot be started,
+// `exitCode` is -1 and `err` says why.
+CliRun RunCliBinary(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 #ifdef KESTRANE_CLI_PATH
 // Runs the kestrane-cli this build made.
-inline CliRun RunCli(const std::string& args, const std::string& input = "") { return RunCliBinary(KESTRANE_CLI_PATH, args, input); }
+inline CliRun RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return RunCliBinary(KESTRANE_CLI_PATH, args, options);
+}
 #endif
 
 // A program started by a test, read from as it runs. Standard input is
@@ -56,6 +77,7 @@ private:
     bool m_reaped = false;
     int m_status = -1;
     std::string m_buffer;
+    TempDir m_errDir;
     std::string m_errPath;
 };
 

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -56,10 +55,8 @@ bool Accepts(std::uint16_t port) {
 }  // namespace
 
 ClientAuthTlsServer::ClientAuthTlsServer() {
-    char tmpl[] = "/tmp/kestrane-tls-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return;
-    m_dir = tmpl;
-    const std::string& d = m_dir;
+    if (m_dir.Path().empty()) return;
+    const std::string d = m_dir.Path().string();
     if (!Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -keyout " + d +
              "/ca.key -out " + d + "/ca.crt -subj '/CN=Kestrane throwaway CA'") ||
         !MakeCertificate(d, "server", "127.0.0.1", true) || !MakeCertificate(d, "client", "kestrane client", true) ||
@@ -99,7 +96,6 @@ ClientAuthTlsServer::~ClientAuthTlsServer() {
         ::kill(m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
     }
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
 }
 
 std::string ClientAuthTlsServer::Url(const std::string& path) const {

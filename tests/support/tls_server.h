@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace kestrane::test {
 
 class ClientAuthTlsServer {
@@ -29,7 +31,7 @@ public:
     const std::string& StrangerCertificate() const { return m_strangerPem; }
 
 private:
-    std::string m_dir;
+    TempDir m_dir;
     std::string m_clientPem;
     std::string m_strangerPem;
     std::uint16_t m_port = 0;
