@@ -188,7 +188,8 @@ TEST(Aria2RpcTest, TheHostIsJudgedByWhatItResolvesTo) {
         {"127.0.0.1", true},     {"127.255.255.254", true},  {"[::1]", true},           {"[::ffff:127.0.0.1]", true},
         {"0.0.0.0", true},       {"[::]", true},             {"[::ffff:0.0.0.0]", true}, {"localhost", true},
         {"LocalHost.", true},    {"a.b.localhost", true},    {"10.77.0.10", false},     {"203.0.113.10", false},
-        {"[fe80::1]", false},    {"0.0.0.1", false},         {"[::2]", false},          {"localhost.example", false},
+        // 0/8 and ::0.0.0.x count as this machine, as the private-network rule takes them.
+        {"[fe80::1]", false},    {"0.0.0.1", true},          {"[::2]", true},           {"localhost.example", false},
         {"", false},             {"no-such-host.invalid", false},
     };
     for (const auto& c : cases) EXPECT_EQ(RpcHostIsThisMachine(c.host), c.thisMachine) << c.host;

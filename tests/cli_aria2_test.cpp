@@ -310,8 +310,8 @@ TEST_F(CliAria2Test, ACookieDoesNotFollowARedirectOffTheSite) {
     site.Set("/again", loopback::Redirect(other.Url("/file")));
     site.SetPage("/s", NamedPage(site.Url("/file"), "d.txt"));
     const test::TempFile secret(std::string(kSecret) + "\n");
-    const std::string args = "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + " --header 'Cookie: BDUSS=secret' ";
-    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, args + site.Url("/s"));
+    const test::CliRun r = test::RunCliBinary(KESTRANE_CLI_PATH, {"--aria2-rpc", rpc, "--aria2-secret-file", secret.Path(),
+                                                                  "--header", "Cookie: BDUSS=secret", site.Url("/s")});
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_NE(r.err.find("mirror " + site.Url("/file") + " left out: the Cookie header goes only to the share's site"),
               std::string::npos)
@@ -323,7 +323,8 @@ TEST_F(CliAria2Test, ACookieDoesNotFollowARedirectOffTheSite) {
     for (const auto& req : other.Server().Requests()) EXPECT_FALSE(req.HasHeader("Cookie")) << req.head;
 
     // Without the cookie the same chain is handed over whole, and aria2 follows it to the file.
-    const test::CliRun plain = test::RunCliBinary(KESTRANE_CLI_PATH, "--aria2-rpc " + rpc + " --aria2-secret-file " + secret.Path() + " " + site.Url("/s"));
+    const test::CliRun plain =
+        test::RunCliBinary(KESTRANE_CLI_PATH, {"--aria2-rpc", rpc, "--aria2-secret-file", secret.Path(), site.Url("/s")});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     const std::string gid = plain.out.substr(plain.out.rfind("gid: ") + 5, 16);
     EXPECT_EQ(WaitUntilDone(gid).value("status", ""), "complete");

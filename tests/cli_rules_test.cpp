@@ -79,7 +79,7 @@ TEST(CliRulesTest, AMirrorWhoseChainLeadsToAPrivateHostIsLeftOut) {
     share.Set("/file", Redirect(share.Url("/hop")));
     share.Set("/hop", Redirect(share.Url("/end")));
     share.Set("/end", Redirect(privateHost.Url("/secret")));
-    const test::CliRun r = RunCli("--aria2 " + share.Url("/s"));
+    const test::CliRun r = RunCli({"--aria2", share.Url("/s")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "# no mirror allowed: " + share.Url("/s") + "\n");
     for (const char* mirror : {"/file", "/hop", "/end"}) {
@@ -91,7 +91,7 @@ TEST(CliRulesTest, AMirrorWhoseChainLeadsToAPrivateHostIsLeftOut) {
 
     // Its chain on public hosts to the end: all three go, as before.
     share.SetPage("/end", "the file");
-    const test::CliRun kept = RunCli("--aria2 " + share.Url("/s"));
+    const test::CliRun kept = RunCli({"--aria2", share.Url("/s")});
     EXPECT_EQ(kept.exitCode, 0) << kept.err;
     EXPECT_EQ(kept.out, share.Url("/file") + "\t" + share.Url("/hop") + "\t" + share.Url("/end") + "\n");
 }

@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/aria2_rpc.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <cstring>
-
 #include <nlohmann/json.hpp>
 
 #include "text/terminal_text.h"
@@ -15,6 +9,7 @@
 #include "net/curl_setup.h"
 #include "net/curl_string.h"
 #include "net/network_limits.h"
+#include "net/host_addresses.h"
 #include "net/network_policy.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
@@ -76,34 +71,6 @@ std::string Aria2DisplayUrl(const std::string& url) {
 
 namespace {
 
-// 0.0.0.0, :: and ::ffff:0.0.0.0: the kernel takes a connection to them to
-// this machine. The private-network rule counts them as private, not
-// loopback, so they are told apart here.
-bool IsUnspecifiedAddress(const sockaddr* address) {
-    if (address->sa_family == AF_INET) {
-        sockaddr_in v4;
-        std::memcpy(&v4, address, sizeof v4);
-        return v4.sin_addr.s_addr == htonl(INADDR_ANY);
-    }
-    if (address->sa_family == AF_INET6) {
-        sockaddr_in6 v6;
-        std::memcpy(&v6, address, sizeof v6);
-        if (IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr)) return true;
-        if (!IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) return false;
-        constexpr std::size_t kMappedIpv4At = 12;
-        for (std::size_t i = kMappedIpv4At; i < sizeof v6.sin6_addr.s6_addr; ++i) {
-            if (v6.sin6_addr.s6_addr[i] != 0) return false;
-        }
-        return true;
-    }
-    return false;
-}
-
-bool IsThisMachineAddress(const sockaddr* address) {
-    const bool internet = address->sa_family == AF_INET || address->sa_family == AF_INET6;
-    return internet && (ClassifyAddress(address) == AddressClass::kLoopback || IsUnspecifiedAddress(address));
-}
-
 std::string Aria2ErrorText(const std::string& text) {
     return TerminalSafe(ShortenedUtf8(text, CurrentNetworkLimits().aria2ErrorTextBytes));
 }
@@ -111,21 +78,13 @@ std::string Aria2ErrorText(const std::string& text) {
 }  // namespace
 
 bool RpcHostIsThisMachine(const std::string& host) {
-    std::string name = AsciiLower(host);
-    while (!name.empty() && name.back() == '.') name.pop_back();
-    // libcurl answers these names itself, with loopback, whatever DNS says.
-    if (name == "localhost" || name.ends_with(".localhost")) return true;
-    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    // Every address the name stands for: libcurl may connect to any of them.
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) return false;
+    // Every address the name stands for, localhost's names included: libcurl
+    // may connect to any of them. 0.0.0.0 and :: are loopback to the rule,
+    // as the kernel connects them to this machine.
     bool thisMachine = false;
-    for (const addrinfo* a = list; a != nullptr && !thisMachine; a = a->ai_next) thisMachine = IsThisMachineAddress(a->ai_addr);
-    freeaddrinfo(list);
+    for (const std::string& address : HostAddresses(host)) {
+        thisMachine = thisMachine || ClassifyIpText(address) == AddressClass::kLoopback;
+    }
     return thisMachine;
 }
 

@@ -50,8 +50,8 @@ const RedirectWalker::Hop& RedirectWalker::Visit(const std::string& url) {
         .Set(CURLOPT_HTTPHEADER, headers.get())
         .Set(CURLOPT_WRITEFUNCTION, &StopAtBody);
     if (!NamesAgent(m_headers)) options.Set(CURLOPT_USERAGENT, kAria2Agent);
-    const ProxyRoute route = EnvironmentNamesProxy() ? ProxyRoute::kMayUseProxy : ProxyRoute::kDirect;
-    const CurlNetworkGuard guard(options, &m_policy, GuardedRequest::kLater, route, "the walk of a mirror's redirects");
+    const CurlNetworkGuard guard(options, &m_policy, GuardedRequest::kLater, ProxyRoute::FromEnvironment(),
+                                 "the walk of a mirror's redirects");
     if (!options.Ok()) return hop;
     PerformTransfer(h);  // the body cut short on purpose is no failure
     if (guard.Refused()) {
