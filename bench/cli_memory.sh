@@ -8,12 +8,16 @@
 #     input: a result must be let go once it is printed;
 #  3. a stream of addresses on standard input (`yes URL | head -n N`): the
 #     first result must come while the input is still open, and the peak
-#     must be the same for N/10 and N lines.
+#     must be the same for N/10 and N lines;
+#  4. an address answered only after STALL_MS, ahead of HELD addresses whose
+#     pages give HELD_NAME_BYTES file names, --jobs HELD_JOBS, on standard
+#     input and as arguments: the results done behind it may wait up to
+#     kMaxHeldResultBytes (256 MiB), plus those of the workers under way.
 # Each case also runs BASELINE (an earlier kestrane-cli) when it is given;
 # an earlier build that keeps every result gets BASELINE_NAMES addresses in
 # case 2, since 10,000 of its results would not fit in memory.
 #   ENDLESS=64 NAMES=10000 LINES=100000 BASELINE=old/kestrane-cli BASELINE_NAMES=500 \
-#     bash bench/cli_memory.sh
+#     HELD=100 HELD_JOBS=16 HELD_NAME_BYTES=31457280 STALL_MS=25000 bash bench/cli_memory.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${BIN:-build-bench}
@@ -22,26 +26,40 @@ names=${NAMES:-10000}
 lines=${LINES:-100000}
 baseline=${BASELINE:-}
 baseline_names=${BASELINE_NAMES:-500}
+held=${HELD:-100}
+held_jobs=${HELD_JOBS:-16}
+held_name_bytes=${HELD_NAME_BYTES:-$((30 << 20))}
+stall_ms=${STALL_MS:-25000}  # under the page's 30 s without a byte
 cli="$bin/src/kestrane-cli"
 cap_mib=32  # NetworkLimits::pageMaxBytes
 
 out=$(mktemp -d)
 site=
+stall_site=
 stream=
 cleanup() {
   if [ -n "$stream" ]; then kill "$stream" 2>/dev/null || true; fi
-  if [ -n "$site" ]; then kill "$site" 2>/dev/null || true; wait "$site" 2>/dev/null || true; fi
+  for pid in $site $stall_site; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   rm -rf "$out"
 }
 trap cleanup EXIT
-"$bin/bench/memory-site" --name-bytes $((1 << 20)) >"$out/site" 2>"$out/site.err" &
-site=$!
-for _ in $(seq 50); do grep -q '^ready$' "$out/site" 2>/dev/null && break; kill -0 "$site" 2>/dev/null || break; sleep 0.1; done
-if ! grep -q '^ready$' "$out/site" 2>/dev/null; then
-  echo "cli_memory: the memory site did not start: $(cat "$out/site.err")" >&2
-  exit 1
-fi
+# start_site NAME ARGS…: starts a memory site, its base address in $out/NAME.
+start_site() {
+  local name=$1
+  shift
+  "$bin/bench/memory-site" "$@" >"$out/$name" 2>"$out/$name.err" &
+  local pid=$!
+  for _ in $(seq 50); do grep -q '^ready$' "$out/$name" 2>/dev/null && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if ! grep -q '^ready$' "$out/$name" 2>/dev/null; then
+    echo "cli_memory: the memory site did not start: $(cat "$out/$name.err")" >&2
+    exit 1
+  fi
+  echo "$pid"
+}
+site=$(start_site site --name-bytes $((1 << 20)))
+stall_site=$(start_site stall-site --host 127.0.0.94 --name-bytes "$held_name_bytes" --stall-ms "$stall_ms")
 base=$(head -n 1 "$out/site")
+stall_base=$(head -n 1 "$out/stall-site")
 
 # Peak RSS in MiB of `program args…` reading file $1 and printing to a line
 # counter; the lines printed go to $out/lines. Batches without a link exit 3.
@@ -77,6 +95,7 @@ first_result_while_open() {
 seq 0 $((endless - 1)) | sed "s|^|$base/endless/|" >"$out/endless"
 seq 0 $((names - 1)) | sed "s|^|$base/name/|" >"$out/names"
 seq 0 $((baseline_names - 1)) | sed "s|^|$base/name/|" >"$out/names-baseline"
+{ echo "$stall_base/stall/0"; seq 1 "$held" | sed "s|^|$stall_base/name/|"; } >"$out/held"
 yes "$base/fast/1" | head -n "$lines" >"$out/lines-all" || true
 yes "$base/fast/1" | head -n $((lines / 10)) >"$out/lines-tenth" || true
 
@@ -97,6 +116,12 @@ run_cases() {
   all=$(peak_mib "$out/lines-all" "$program" -j 4 --json -)
   echo "$who: stream of small pages, --jobs 4: peak $tenth MB for $((lines / 10)) lines, $all MB for $lines lines" \
     "($(cat "$out/lines") results printed; goal: flat)"
+  local streamed listed
+  streamed=$(peak_mib "$out/held" "$program" -j "$held_jobs" --json -)
+  # shellcheck disable=SC2046  # one argument per address
+  listed=$(peak_mib /dev/null "$program" -j "$held_jobs" --json $(cat "$out/held"))
+  echo "$who: a stalled address ahead of $held with $((held_name_bytes >> 20)) MiB names, --jobs $held_jobs:" \
+    "peak $streamed MB on standard input, $listed MB as arguments ($(cat "$out/lines") results printed)"
 }
 
 echo "(peak RSS from GNU time, in MiB; server at $base)"

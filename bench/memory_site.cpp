@@ -7,14 +7,17 @@
 //               even N, without a length (read until the close) for odd N;
 //               only the page cap stops the reader
 //   /name/N     a page whose file name is --name-bytes long, with a link
+//   /stall/N    the same page as /name/N, answered only after --stall-ms: an
+//               address that holds back the results after it
 //   /fast/N     a small page with a short name and a link
 //   /f/N        the link's target: a plain 200, so the mirror stage asks no
 //               further host
 //
-//   memory-site [--host 127.0.0.x] [--name-bytes B]
+//   memory-site [--host 127.0.0.x] [--name-bytes B] [--stall-ms MS]
 // Prints the base address ("http://127.0.0.x:port"), then a line "ready",
 // and serves until interrupted.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,14 +49,17 @@ std::string TailNumber(const std::string& target) { return target.substr(target.
 int main(int argc, char** argv) {
     std::string host = "127.0.0.93";
     std::size_t nameBytes = 1u << 20;
+    long stallMs = 20'000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--host" && i + 1 < argc) {
             host = argv[++i];
         } else if (arg == "--name-bytes" && i + 1 < argc) {
             nameBytes = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--stall-ms" && i + 1 < argc) {
+            stallMs = std::strtol(argv[++i], nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: memory-site [--host 127.0.0.x] [--name-bytes B]\n");
+            std::fprintf(stderr, "usage: memory-site [--host 127.0.0.x] [--name-bytes B] [--stall-ms MS]\n");
             return 2;
         }
     }
@@ -74,6 +80,11 @@ int main(int argc, char** argv) {
                 return endless;
             }
             if (r.target.starts_with("/name/")) return HttpReply(200, "OK", SharePage(longName + n + ".bin", base + "/f/" + n));
+            if (r.target.starts_with("/stall/")) {
+                Reply stalled = HttpReply(200, "OK", SharePage(longName + n + ".bin", base + "/f/" + n));
+                stalled.delay = std::chrono::milliseconds(stallMs);
+                return stalled;
+            }
             if (r.target.starts_with("/fast/")) return HttpReply(200, "OK", SharePage("f" + n + ".bin", base + "/f/" + n));
             if (r.target.starts_with("/f/")) return HttpReply(200, "OK", "file");
             return HttpReply(404, "Not Found", "no such page");

@@ -22,6 +22,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
+
 #include <QThread>
 
 #include "app/desktop_identity.h"
@@ -343,6 +346,37 @@ TEST_F(MainWindowTest, InputGivenDuringAParseWaitsUntilItHasEnded) {
     AwaitParseEnd();
     EXPECT_EQ(server.Server().Requests().size(), 1u) << "the second parse of 'typed' fetches nothing";
     EXPECT_EQ(Edit(编辑框_百度)->placeholderText(), Q("不是 http 或 https 地址：typed"));
+}
+
+// A held 复制 click opens its box once the parse has ended. What was given
+// after the click waits until the box is closed, then reaches the share box it was
+// typed into, rather than the window behind the box while it is up.
+TEST_F(MainWindowTest, InputHeldBehindACopyClickWaitsForItsBoxToClose) {
+    loopback::PageServer server;
+    loopback::Reply slow = loopback::HttpReply(200, "OK", kFullPage);
+    slow.delay = std::chrono::milliseconds(800);
+    server.Set("/s/slow", slow);
+    Edit(编辑框_百度)->setText(QString::fromStdString(server.Url("/s/slow")));
+    QTest::mouseClick(window->Widget(按钮1), Qt::LeftButton);
+    ASSERT_TRUE(window->IsParsing());
+
+    QTest::mouseClick(window->Widget(按钮_复制MD5), Qt::LeftButton);
+    QTest::keyClicks(Edit(编辑框_百度), "typed");
+    std::optional<QString> shareWhileBoxUp;
+    const std::function<void()> closeBoxOnceUp = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return QTimer::singleShot(0, closeBoxOnceUp);
+        shareWhileBoxUp = Edit(编辑框_百度)->text();
+        boxText = box->text();
+        box->accept();
+    };
+    QTimer::singleShot(0, closeBoxOnceUp);
+    AwaitParseEnd();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shareWhileBoxUp.has_value(); }, 10000)) << "no box came up";
+    EXPECT_EQ(boxText, Q("复制成功！"));
+    EXPECT_EQ(*shareWhileBoxUp, QString()) << "typed into the window behind the box";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Edit(编辑框_百度)->text() == Q("typed"); }, 5000))
+        << "what was typed after the click was lost: " << Edit(编辑框_百度)->text().toStdString();
 }
 
 // After a parse the emptied share box says, in grey, what was parsed and why no link came of it.

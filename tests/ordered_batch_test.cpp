@@ -19,13 +19,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
+#include <mutex>
+#include <condition_variable>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace kestrane {
 namespace {
+
+constexpr std::size_t kNoByteBound = std::numeric_limits<std::size_t>::max();
 
 // Items come out in order whatever order the workers finish them in; each
 // worker's state is its own; work that throws still lets the batch end.
@@ -35,14 +41,15 @@ TEST(OrderedBatchTest, EmitsInOrderWithOneStatePerWorker) {
         std::vector<std::size_t> emitted;
         std::atomic<int> workers{0};
         RunOrderedBatch(
-            count, jobs,
+            count, jobs, kNoByteBound,
             [&]() -> BatchWork {
                 const int id = workers++;
-                return [&, id](std::size_t i) {
+                return [&, id](std::size_t i) -> std::size_t {
                     // Later items finish first.
                     std::this_thread::sleep_for(std::chrono::milliseconds(2 * static_cast<int>(count - i)));
                     worker[i] = id;
                     if (i == 2) throw std::runtime_error("work that fails");
+                    return 0;
                 };
             },
             [&](std::size_t i) {
@@ -53,6 +60,79 @@ TEST(OrderedBatchTest, EmitsInOrderWithOneStatePerWorker) {
         for (std::size_t i = 0; i < count; ++i) want[i] = i;
         EXPECT_EQ(emitted, want) << count << " items, " << jobs << " jobs";
         EXPECT_EQ(static_cast<std::size_t>(workers.load()), std::min(count, jobs));
+    }
+}
+
+enum class BatchForm { kList, kStream };
+
+// An item that does not end holds back the results after it, and those are
+// bounded in bytes: once the results done and waiting reach the bound, no
+// worker starts another item (beyond those already under way), whatever the
+// count or the look-ahead allows; once the first item ends, everything comes
+// out, in order. Item 0 waits until the batch has come to rest: only item 0
+// under way and the bound reached. Without the bound that rest comes only
+// when every other item is done, far past it.
+TEST(OrderedBatchTest, ResultsWaitingBehindAStalledItemAreBoundedInBytes) {
+    constexpr std::size_t kCount = 40;
+    constexpr std::size_t kMaxHeld = 100;
+    const struct {
+        BatchForm form;
+        std::size_t jobs;
+        std::size_t resultBytes;
+    } cases[] = {
+        {BatchForm::kList, 2, 30}, {BatchForm::kList, 4, 30},    {BatchForm::kList, 8, 7},
+        {BatchForm::kList, 4, 500}, {BatchForm::kStream, 2, 30}, {BatchForm::kStream, 4, 30},
+        {BatchForm::kStream, 8, 7}, {BatchForm::kStream, 4, 500},
+    };
+    for (const auto& c : cases) {
+        const std::string name = (c.form == BatchForm::kList ? "list, " : "stream, ") + std::to_string(c.jobs) +
+                                 " jobs, results of " + std::to_string(c.resultBytes) + " bytes";
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t started = 0, finished = 0;
+        std::size_t held = 0, mostHeld = 0;  // bytes of the results done and not yet emitted
+        bool rested = false;
+        std::vector<std::size_t> emitted;
+        const auto work = [&]() -> BatchWork {
+            return [&](std::size_t i) -> std::size_t {
+                std::unique_lock lock(mutex);
+                ++started;
+                if (i == 0) {
+                    rested = changed.wait_for(lock, std::chrono::seconds(30),
+                                              [&] { return started == finished + 1 && held >= kMaxHeld; });
+                    return c.resultBytes;
+                }
+                ++finished;
+                held += c.resultBytes;
+                mostHeld = std::max(mostHeld, held);
+                changed.notify_all();
+                return c.resultBytes;
+            };
+        };
+        std::size_t startedBeforeTheFirst = 0;
+        const auto emit = [&](std::size_t i) {
+            std::lock_guard lock(mutex);
+            if (i == 0) {
+                startedBeforeTheFirst = started;
+            } else {
+                held -= c.resultBytes;
+            }
+            emitted.push_back(i);
+        };
+        if (c.form == BatchForm::kList) {
+            RunOrderedBatch(kCount, c.jobs, kMaxHeld, work, emit);
+        } else {
+            const auto source = [&](std::size_t i) { return i < kCount; };
+            RunOrderedStream(source, c.jobs, kCount, kMaxHeld, work, emit);
+        }
+        EXPECT_TRUE(rested) << name << ": the batch did not come to rest";
+        // Each item started saw less than the bound; the workers under way
+        // then may each add one result.
+        EXPECT_LT(mostHeld, kMaxHeld + c.jobs * c.resultBytes) << name;
+        EXPECT_LT(startedBeforeTheFirst, kCount) << name;
+        std::vector<std::size_t> want(kCount);
+        for (std::size_t i = 0; i < kCount; ++i) want[i] = i;
+        EXPECT_EQ(emitted, want) << name;
     }
 }
 
@@ -105,9 +185,12 @@ TEST(OrderedBatchTest, RunsOnWhenNoThreadCanStart) {
         bool elsewhere = false;
         const std::thread::id self = std::this_thread::get_id();
         const auto work = [&]() -> BatchWork {
-            return [&](std::size_t) { elsewhere = elsewhere || std::this_thread::get_id() != self; };
+            return [&](std::size_t) -> std::size_t {
+                elsewhere = elsewhere || std::this_thread::get_id() != self;
+                return 0;
+            };
         };
-        RunOrderedBatch(5, 4, work, [&](std::size_t i) { emitted.push_back(i); });
+        RunOrderedBatch(5, 4, kNoByteBound, work, [&](std::size_t i) { emitted.push_back(i); });
         ::_exit(emitted == std::vector<std::size_t>{0, 1, 2, 3, 4} && !elsewhere ? 0 : 12);
     }
     int status = 0;

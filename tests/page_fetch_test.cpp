@@ -143,29 +143,42 @@ TEST(PageFetcherTest, TellsWhatBecameOfTheFetch) {
 }
 
 // A page's bytes are kept up to the cap, and its buffer, however long the
-// page, never holds room for more than the cap.
+// page, never holds room for more than the cap; nor does it hold the cap's
+// room for a small page: a page whose length the response gives is read
+// into one buffer of that length, one of unknown length into a buffer that
+// doubles from 64 KiB (up to 1 MiB, where it takes the cap's room: this cap).
 TEST(PageFetcherTest, TheBufferNeverGrowsPastTheCap) {
     constexpr std::size_t kCap = 1u << 20;
+    constexpr std::size_t kFirstRoom = 64u << 10;
     NetworkLimits limits;
     limits.pageMaxBytes = kCap;
     SetNetworkLimits(limits);
     PageServer server;
+    enum class Length { kGiven, kNotGiven };
     const struct {
         const char* path;
         std::size_t served;
+        Length length;
         std::size_t kept;
+        std::size_t mostRoom;
     } cases[] = {
-        {"/small", 100, 100},
-        {"/middle", 300'000, 300'000},
-        {"/exact", kCap, kCap},
-        {"/over", 3 * kCap, kCap},
+        {"/small", 100, Length::kGiven, 100, 100},
+        {"/middle", 300'000, Length::kGiven, 300'000, 300'000},
+        {"/exact", kCap, Length::kGiven, kCap, kCap},
+        {"/over", 3 * kCap, Length::kGiven, kCap, kCap},
+        {"/small-unsaid", 100, Length::kNotGiven, 100, kFirstRoom},
+        {"/middle-unsaid", 300'000, Length::kNotGiven, 300'000, 2 * 300'000},
+        {"/exact-unsaid", kCap, Length::kNotGiven, kCap, kCap},
+        {"/over-unsaid", 3 * kCap, Length::kNotGiven, kCap, kCap},
     };
-    for (const auto& c : cases) server.SetPage(c.path, std::string(c.served, 'x'));
+    for (const auto& c : cases) {
+        server.Set(c.path, HttpReply(200, "OK", std::string(c.served, 'x'), {}, c.length == Length::kGiven));
+    }
     PageFetcher fetcher;
     for (const auto& c : cases) {
         const PageFetchResult r = fetcher.Fetch(Text(server.Url(c.path)));
         EXPECT_EQ(r.body.Size(), c.kept) << c.path;
-        EXPECT_LE(r.body.Str().capacity(), kCap) << c.path;
+        EXPECT_LE(r.body.Str().capacity(), c.mostRoom) << c.path;
     }
     SetNetworkLimits(NetworkLimits());
 }

@@ -36,11 +36,11 @@ void BatchRun::Run() {
     const auto worker = [this] { return MakeWorker(); };
     const auto emit = [this](std::size_t i) { Emit(i); };
     if (m_input == StandardInput::kRead) {
-        RunOrderedStream(take, m_options.jobs, StreamLookAhead(m_options.jobs), worker, emit);
+        RunOrderedStream(take, m_options.jobs, StreamLookAhead(m_options.jobs), kMaxHeldResultBytes, worker, emit);
     } else {
         for (std::size_t i = 0; i < m_givenCount; ++i) TakeAddress(i);
         if (m_batch) m_progress.Show(0, m_entries.at(0).given);
-        RunOrderedBatch(m_givenCount, m_options.jobs, worker, emit);
+        RunOrderedBatch(m_givenCount, m_options.jobs, kMaxHeldResultBytes, worker, emit);
     }
     m_progress.Clear();
 }
@@ -95,7 +95,15 @@ BatchWork BatchRun::MakeWorker() {
     return [this, window](std::size_t i) {
         Entry& entry = EntryAt(i);
         if (entry.pasted.problem.empty()) Parse(*window, entry, i);
+        return HeldBytes(entry);
     };
+}
+
+std::size_t BatchRun::HeldBytes(const Entry& entry) {
+    std::size_t bytes = entry.given.size() + entry.pasted.address.size() + entry.pasted.problem.size() +
+                        entry.pasted.extractionCode.size() + entry.aria2Error.size() + StringBytes(entry.result);
+    for (const std::string& refusal : entry.mirrors.refusals) bytes += refusal.size();
+    return bytes;
 }
 
 void BatchRun::Parse(MemoryWindow& window, Entry& entry, std::size_t index) {

@@ -32,6 +32,12 @@ enum CliExitStatus : int {
     kOutputFailed = 5,
 };
 
+// The results waiting to be printed behind one not yet parsed are bounded in
+// bytes (their strings' lengths) as well as in number: from this much on, no
+// worker takes another address until the one holding them back is printed.
+// It is eight results with a page cap's worth of file name each.
+inline constexpr std::size_t kMaxHeldResultBytes = std::size_t{256} << 20;
+
 class BatchRun {
 public:
     // `aria2Secret` goes with --aria2-rpc. `options` must outlive the run.
@@ -61,6 +67,7 @@ private:
     std::optional<InputLine> NextLine(std::size_t index);
     Entry& EntryAt(std::size_t index);
     BatchWork MakeWorker();
+    static std::size_t HeldBytes(const Entry& entry);
     void Parse(MemoryWindow& window, Entry& entry, std::size_t index);
     void HandOverToAria2(Entry& entry, std::size_t index);
     void Emit(std::size_t index);

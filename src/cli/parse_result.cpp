@@ -5,6 +5,17 @@
 
 namespace kestrane {
 
+std::size_t StringBytes(const ParseResult& r) {
+    std::size_t bytes = 0;
+    for (const std::string* field : {&r.share, &r.address1, &r.address2, &r.address3, &r.name, &r.kind, &r.size, &r.md5,
+                                     &r.failure, &r.reasonCode, &r.pageTitle}) {
+        bytes += field->size();
+    }
+    for (const ShareEntrySummary& file : r.files) bytes += file.name.size();
+    for (const std::string& refusal : r.refusals) bytes += refusal.size();
+    return bytes + (r.gid ? r.gid->size() : 0);
+}
+
 ParseResult ParseShare(MemoryWindow& window, const ShareInput& input) {
     const NetworkPolicy policy;
     const NetworkPolicyScope scope(policy);

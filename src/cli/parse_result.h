@@ -3,6 +3,7 @@
 
 // What one parse shows, in UTF-8, as the command-line front end prints it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct ParseResult {
 
     bool HasLink() const { return failure.empty(); }
 };
+
+// The bytes `r`'s strings hold (their lengths, not what malloc rounds them
+// to): what a result waiting to be printed weighs.
+std::size_t StringBytes(const ParseResult& r);
 
 // What kestrane-cli asks of one parse.
 struct ShareInput {
