@@ -36,8 +36,13 @@ FileDetails FindFileDetails(const Text& page) {
     return details;
 }
 
-void RunFileDetailsStage(const Text& page, WindowSurface& window) {
-    const FileDetails details = FindFileDetails(page);
+FileDetails DetailsOfFile(const Text& fileName, double size, const Text& md5) {
+    return FileDetails{fileName, FileKindLabel(fileName.Right(kExtensionBytes)), size, md5};
+}
+
+void RunFileDetailsStage(const Text& page, WindowSurface& window) { ShowFileDetails(FindFileDetails(page), window); }
+
+void ShowFileDetails(const FileDetails& details, WindowSurface& window) {
     window.SetCaption(Control::标签_文件名, details.fileName);
     window.SetCaption(Control::标签_拓展名, details.kindLabel);
     window.SetCaption(Control::标签_大小, FormatByteSize(details.size));

@@ -25,8 +25,15 @@ struct FileDetails {
 // The last entry of each kind in `page`; a kind without an entry stays empty (size 0).
 FileDetails FindFileDetails(const Text& page);
 
-// Finds the details and writes them into the window: file name, kind label,
-// size text, MD5, in this order.
+// The details of a file known by its name, size and MD5, with the kind label
+// the name gives.
+FileDetails DetailsOfFile(const Text& fileName, double size, const Text& md5);
+
+// Writes `details` into the window: file name, kind label, size text, MD5,
+// in this order.
+void ShowFileDetails(const FileDetails& details, WindowSurface& window);
+
+// Finds the details and writes them into the window (ShowFileDetails).
 void RunFileDetailsStage(const Text& page, WindowSurface& window);
 
 }  // namespace kestrane

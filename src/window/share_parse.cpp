@@ -5,7 +5,8 @@
 
 #include "net/network_policy.h"
 #include "resolve/byte_size_text.h"
-#include "resolve/file_kind_label.h"
+#include "resolve/file_details_stage.h"
+#include "resolve/share_link_resolver.h"
 #include "resolve/http_address.h"
 #include "site/share_location.h"
 #include "text/code_page.h"
@@ -16,14 +17,10 @@ namespace kestrane {
 
 namespace {
 
-// The kind label is looked up by the last three bytes of the name, as the
-// details stage does.
-constexpr int kExtensionBytes = 3;
-
 // The page of the old kind holds some of what the details stage reads, or
 // the opening of a link: a page without a link, not a page of no known kind.
 bool LooksLikeTheOldPage(const Text& page, const ShareParse& shown) {
-    return !shown.name.empty() || !shown.md5.empty() || page.View().find(";;_dlink=") != std::string_view::npos;
+    return !shown.name.empty() || !shown.md5.empty() || page.View().find(kDlinkOpening) != std::string_view::npos;
 }
 
 // The entry whose details are shown: the first file, else the first entry.
@@ -35,17 +32,12 @@ const ShareEntry& ShownEntry(const ShareData& data) {
 }
 
 void ShowDetails(const ShareEntry& entry, WindowSurface& window, ShareParse& parse) {
-    using enum Control;
-    const Text name = Utf8ToAnsi(entry.name);
-    const Text kind = FileKindLabel(name.Right(kExtensionBytes));
-    const Text size = FormatByteSize(static_cast<double>(entry.size.value_or(0)));
-    window.SetCaption(标签_文件名, name);
-    window.SetCaption(标签_拓展名, kind);
-    window.SetCaption(标签_大小, size);
-    window.SetCaption(标签_MD5, Text(entry.md5));
+    const FileDetails details =
+        DetailsOfFile(Utf8ToAnsi(entry.name), static_cast<double>(entry.size.value_or(0)), Text(entry.md5));
+    ShowFileDetails(details, window);
     parse.name = entry.name;
-    parse.kind = AnsiToUtf8(kind);
-    parse.size = AnsiToUtf8(size);
+    parse.kind = AnsiToUtf8(details.kindLabel);
+    parse.size = AnsiToUtf8(FormatByteSize(details.size));
     parse.md5 = entry.md5;
 }
 
