@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/mirror_rules.h"
 
-#include <arpa/inet.h>
 #include <libpsl.h>
 
 #include <optional>
 
 #include "cli/output_format.h"
 #include "net/curl_network_guard.h"
+#include "net/host_addresses.h"
 #include "net/network_policy.h"
 #include "net/redirect_walk.h"
 #include "resolve/http_address.h"
@@ -32,13 +32,7 @@ const psl_ctx_t* SuffixList() {
 std::string CanonicalHost(std::string host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     while (!host.empty() && host.back() == '.') host.pop_back();
-    if (ClassifyIpText(host)) {
-        unsigned char bytes[16];
-        char text[INET6_ADDRSTRLEN];
-        if (inet_pton(AF_INET, host.c_str(), bytes) == 1) return inet_ntop(AF_INET, bytes, text, sizeof text);
-        const std::string plain = host.substr(0, host.find('%'));
-        if (inet_pton(AF_INET6, plain.c_str(), bytes) == 1) return inet_ntop(AF_INET6, bytes, text, sizeof text);
-    }
+    if (std::string address = CanonicalIpText(host); !address.empty()) return address;
     char* lower = nullptr;
     if (psl_str_to_utf8lower(host.c_str(), nullptr, nullptr, &lower) == PSL_SUCCESS && lower != nullptr) {
         std::string out(lower);
