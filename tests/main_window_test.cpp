@@ -35,6 +35,7 @@
 #include "net/transfer_cancel.h"
 #include "loopback/loopback_server.h"
 #include "loopback/todays_site.h"
+#include "site/cookie_jar.h"
 #include "support/free_port.h"
 #include "support/recording_window.h"
 
@@ -425,7 +426,8 @@ TEST_F(MainWindowTest, TodaysShareShowsItsDetailsAndNeverItsCode) {
         bool details;
     } cases[] = {
         {"链接: " + site.ShareUrl("code") + " 提取码: ab12 复制这段内容后打开百度网盘手机App",
-         "已读取文件信息，但如今的网盘只向已登录的用户提供下载链接：" + site.ShareUrl("code"), true},
+         "已读取文件信息，但如今的网盘只向已登录的用户提供下载链接（请把浏览器中网盘的 Cookie 导出到 "
+         "~/.config/kestrane/cookies.txt）：" + site.ShareUrl("code"), true},
         {site.ShareUrl("code"), "此分享需要提取码：请在地址后附上“提取码: abcd”：" + site.ShareUrl("code"), false},
         {"链接: " + site.ShareUrl("code") + " 提取码: zz99", "提取码错误：" + site.ShareUrl("code"), false},
         {site.ShareUrl("folder"), "分享中有文件夹或多个文件，只显示第一个文件的信息：" + site.ShareUrl("folder"), true},
@@ -449,6 +451,32 @@ TEST_F(MainWindowTest, TodaysShareShowsItsDetailsAndNeverItsCode) {
         EXPECT_EQ(Edit(编辑框_百度)->text(), QString::fromStdString(c.given));
         Edit(编辑框_百度)->clear();
     }
+}
+
+// With the user's sign-in the window shows the first file's direct link and
+// the two file servers it leads to; no cookie value is shown anywhere.
+TEST_F(MainWindowTest, ASignedInParseShowsTheDirectLinkAndItsMirrors) {
+    loopback::TodaysSite site;
+    const CookieFileLoad load = ReadCookieText(std::string("127.0.0.1\tFALSE\t/\tFALSE\t0\tBDUSS\t") + loopback::TodaysSite::kBduss +
+                                               "\n127.0.0.1\tFALSE\t/\tFALSE\t0\tSTOKEN\t" + loopback::TodaysSite::kStoken +
+                                               "\n127.0.0.1\tFALSE\t/\tFALSE\t0\tBAIDUID\t" + loopback::TodaysSite::kBaiduid + "\n");
+    ASSERT_TRUE(load.jar);
+    window->UseSignIn(&*load.jar);
+    Edit(编辑框_百度)->setText(QString::fromStdString(site.ShareUrl("mset")));
+    QTest::keyClick(Edit(编辑框_百度), Qt::Key_Return);
+    AwaitParseEnd();
+    window->UseSignIn(nullptr);
+    EXPECT_TRUE(Edit(编辑框_下载地址)->text().startsWith(QString::fromStdString(site.Server().Url("/file/"))))
+        << Edit(编辑框_下载地址)->text().toStdString();
+    EXPECT_TRUE(Edit(编辑框_下载地址2)->text().startsWith(QString::fromStdString(site.FileUrl("/pcs/"))));
+    EXPECT_TRUE(Edit(编辑框_下载地址3)->text().startsWith(QString::fromStdString(site.FileUrl("/node/"))));
+    EXPECT_EQ(Caption(标签_MD5), Q(loopback::TodaysSite::kFileMd5));
+    // A parse that gave a link leaves the address itself as the placeholder.
+    EXPECT_EQ(Edit(编辑框_百度)->placeholderText(), QString::fromStdString(site.ShareUrl("mset")));
+    for (const Control box : {编辑框_下载地址, 编辑框_下载地址2, 编辑框_下载地址3}) {
+        EXPECT_FALSE(Edit(box)->text().contains(Q(loopback::TodaysSite::kBduss)));
+    }
+    EXPECT_TRUE(site.CookiesAtFileServer().empty());
 }
 
 TEST_F(MainWindowTest, UpInAShareBoxThatHoldsTextChangesNothing) {

@@ -5,8 +5,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/desktop_identity.h"
 #include "app/main_window.h"
@@ -16,6 +21,7 @@
 #include "text/code_page.h"
 #include "process/runtime_error.h"
 #include "process/standard_streams.h"
+#include "site/cookie_jar.h"
 
 namespace {
 
@@ -56,6 +62,23 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // The user's sign-in: a file named on the command line must be usable;
+    // the one in the config folder is used when it is there.
+    std::optional<CookieJar> signIn;
+    const std::optional<std::string> named = CookiesFileOption(argc, argv);
+    const std::string cookiesFile = named ? *named : DefaultCookiesFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (!cookiesFile.empty() && (named || ::access(cookiesFile.c_str(), F_OK) == 0)) {
+        CookieFileLoad load = LoadCookieFile(cookiesFile);
+        if (!load.jar) {
+            std::fprintf(stderr, "kestrane: %s: %s\n", cookiesFile.c_str(), load.problem.c_str());
+            if (named) return 2;
+        } else if (load.othersCanRead) {
+            std::fprintf(stderr, "kestrane: %s: other users of this machine can read your sign-in: chmod 600 it\n",
+                         cookiesFile.c_str());
+        }
+        signIn = std::move(load.jar);
+    }
+
     qInstallMessageHandler(&OnQtMessage);
     SetRuntimeErrorPresenter(&ShowRuntimeErrorBox);
     // X11 and Wayland shells match the window to its desktop entry by this name.
@@ -70,6 +93,7 @@ int main(int argc, char** argv) {
 
     QtDesktopServices desktop;
     auto window = std::make_unique<MainWindow>(desktop);
+    if (signIn) window->UseSignIn(&*signIn);
     window->ShowAtHome();
     g_windowUp = true;
     // For the start-up benchmark: leave as soon as the window is up.

@@ -36,6 +36,10 @@ public:
 
     QWidget* Widget(Control id) const { return m_widgets[static_cast<std::size_t>(id)]; }
 
+    // Every parse from now on asks for links with the user's sign-in;
+    // `cookies` must outlive the window.
+    void UseSignIn(const CookieJar* cookies) { m_worker.UseSignIn(cookies); }
+
     // True while a parse runs; its input waits until it has ended.
     bool IsParsing() const { return m_worker.Running(); }
 

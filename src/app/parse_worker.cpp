@@ -21,7 +21,7 @@ void ParseWorker::Start(std::string given, Done done) {
     // one runs. Only one parse runs at a time, so none is let loose here.
     AllowTransfers();
     m_thread = std::thread([this, given = std::move(given)] {
-        ShareParse parse = ParseShareOnWindow(m_relay, {.given = given});
+        ShareParse parse = ParseShareOnWindow(m_relay, {.given = given, .cookies = m_cookies});
         QMetaObject::invokeMethod(&m_context, [this, parse = std::move(parse)] { Finish(parse); }, Qt::QueuedConnection);
     });
 }

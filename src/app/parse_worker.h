@@ -32,6 +32,10 @@ public:
     // True from Start until just before `done` runs.
     bool Running() const { return m_running; }
 
+    // The user's sign-in for every parse from now on; none: details only.
+    // `cookies` must outlive the worker.
+    void UseSignIn(const CookieJar* cookies) { m_cookies = cookies; }
+
     // Starts the parse of `given`, the share box's text (UTF-8), on the worker
     // thread; nothing when one is running.
     void Start(std::string given, Done done);
@@ -49,6 +53,7 @@ private:
     std::thread m_thread;
     bool m_running = false;
     Done m_done;
+    const CookieJar* m_cookies = nullptr;
 };
 
 }  // namespace kestrane

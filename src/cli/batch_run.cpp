@@ -8,6 +8,9 @@
 #include "automation/component_library.h"
 #include "cli/cli_report.h"
 #include "cli/output_format.h"
+#include "net/network_policy.h"
+#include "net/curl_network_guard.h"
+#include "net/site_names.h"
 
 namespace kestrane {
 
@@ -19,9 +22,11 @@ std::size_t StreamLookAhead(std::size_t jobs) { return 2 * jobs + 16; }
 
 }  // namespace
 
-BatchRun::BatchRun(const CliOptions& options, std::string aria2Secret, StandardInput input)
+BatchRun::BatchRun(const CliOptions& options, std::string aria2Secret, StandardInput input, const CookieJar* cookies)
     : m_options(options),
+      m_cookies(cookies),
       m_endpoint{options.aria2RpcUrl, std::move(aria2Secret), options.headers, options.aria2RpcProxy},
+      m_pace(options.rate.value_or(kDefaultPublicRate)),
       m_input(input),
       m_givenCount(input == StandardInput::kRead ? 0 : options.addresses.size()),
       m_source(options.addresses, input),
@@ -74,8 +79,9 @@ bool BatchRun::TakeAddress(std::size_t index) {
     } else {
         entry.pasted = ExtractShareAddress(line->text);
     }
-    entry.result.share = entry.pasted.address;
-    entry.result.failure = "the parse did not finish";
+    FileResult& file = entry.files.emplace_back();
+    file.result.share = entry.pasted.address;
+    file.result.failure = "the parse did not finish";
     std::lock_guard lock(m_entriesMutex);
     m_entries.emplace(index, std::move(entry));
     return true;
@@ -86,7 +92,7 @@ BatchRun::Entry& BatchRun::EntryAt(std::size_t index) {
     return m_entries.at(index);  // references stay valid while others come and go
 }
 
-Aria2Choices BatchRun::ChoicesFor(const Entry& entry) const { return Aria2Choices{m_options.checksum, entry.mirrors.keep}; }
+Aria2Choices BatchRun::ChoicesFor(const FileResult& file) const { return Aria2Choices{m_options.checksum, file.mirrors.keep}; }
 
 BatchWork BatchRun::MakeWorker() {
     // Each worker parses on its own in-memory window; nothing writable is shared.
@@ -101,32 +107,99 @@ BatchWork BatchRun::MakeWorker() {
 
 std::size_t BatchRun::HeldBytes(const Entry& entry) {
     std::size_t bytes = entry.given.size() + entry.pasted.address.size() + entry.pasted.problem.size() +
-                        entry.pasted.extractionCode.size() + entry.aria2Error.size() + StringBytes(entry.result);
-    for (const std::string& refusal : entry.mirrors.refusals) bytes += refusal.size();
+                        entry.pasted.extractionCode.size();
+    for (const FileResult& file : entry.files) {
+        bytes += file.aria2Error.size() + StringBytes(file.result);
+        for (const std::string& refusal : file.mirrors.refusals) bytes += refusal.size();
+    }
     return bytes;
 }
 
-void BatchRun::Parse(MemoryWindow& window, Entry& entry, std::size_t index) {
-    try {
-        ShareInput input{.address = entry.pasted.address, .code = ExtractionCodeFor(m_options.code, entry.pasted)};
-        if (!m_options.userAgent.empty()) input.clientAgent = m_options.userAgent;
-        entry.result = ParseShare(window, input);
-    } catch (const std::exception& e) {
-        entry.result.failure = std::string("the parse failed: ") + e.what();
-        return;
+ParseResult BatchRun::ParseOrStop(MemoryWindow& window, const Entry& entry) {
+    const std::optional<std::string> host = UrlHost(entry.pasted.address);
+    const std::string site = host ? SiteOf(*host) : std::string();
+    const auto stoppedBy = [&]() -> std::optional<ParseResult> {
+        std::lock_guard lock(m_stopMutex);
+        const auto it = m_stopReasons.find(site);
+        if (it == m_stopReasons.end()) return std::nullopt;
+        return it->second;
+    };
+    const auto toldAsStopped = [&](const ParseResult& stopper) {
+        ParseResult r;
+        r.share = entry.pasted.address;
+        r.failure = stopper.failure + " (this run asks that site nothing more)";
+        r.reasonCode = stopper.reasonCode;
+        r.errorNumber = stopper.errorNumber;
+        return r;
+    };
+    if (const auto stopper = stoppedBy()) return toldAsStopped(*stopper);
+
+    ShareInput input{.address = entry.pasted.address,
+                     .code = ExtractionCodeFor(m_options.code, entry.pasted),
+                     .cookies = m_cookies,
+                     .pace = &m_pace};
+    if (!m_options.userAgent.empty()) input.clientAgent = m_options.userAgent;
+    if (!m_options.downloadAgent.empty()) input.downloadAgent = m_options.downloadAgent;
+    // Sites that ban accounts for going too fast are public ones; a share on
+    // this machine or the local network is the user's own, and goes at full
+    // speed unless --rate says otherwise. A name is judged by the least
+    // private of its addresses, as a share reached through a proxy is.
+    input.paced = m_options.rate ? *m_options.rate > 0
+                                 : !host || ClassifyHost(*host, HostClassRule::kLeastPrivate).value_or(AddressClass::kPublic) ==
+                                                AddressClass::kPublic;
+    ParseResult r = ParseShare(window, input);
+
+    const auto stops = [](const ParseResult& file) {
+        return file.reasonCode == "rate-limited" || file.reasonCode == "captcha" || file.reasonCode == "ip-banned";
+    };
+    const ParseResult* stopper = stops(r) ? &r : nullptr;
+    for (const ParseResult& more : r.moreFiles) {
+        if (stopper == nullptr && stops(more)) stopper = &more;
     }
-    if (HandsOverToAria2(m_options)) entry.mirrors = JudgeMirrors(entry.result, m_options.headers);
-    if (!m_options.aria2RpcUrl.empty()) HandOverToAria2(entry, index);
+    if (stopper != nullptr && !site.empty()) {
+        std::lock_guard lock(m_stopMutex);
+        m_stopReasons.emplace(site, *stopper);
+        m_pace.Stop(site);
+    } else if (!r.HasLink()) {
+        // Another worker stopped the site while this parse ran: its requests
+        // were not sent, and the reason is that one.
+        if (const auto other = stoppedBy()) return toldAsStopped(*other);
+    }
+    return r;
 }
 
-void BatchRun::HandOverToAria2(Entry& entry, std::size_t index) {
-    const auto download = MakeAria2Download(entry.result, ChoicesFor(entry));
+void BatchRun::Parse(MemoryWindow& window, Entry& entry, std::size_t index) {
+    ParseResult result;
+    try {
+        result = ParseOrStop(window, entry);
+    } catch (const std::exception& e) {
+        entry.files.front().result.failure = std::string("the parse failed: ") + e.what();
+        return;
+    }
+    std::vector<ParseResult> more = std::move(result.moreFiles);
+    result.moreFiles.clear();
+    entry.files.clear();
+    entry.files.push_back({.result = std::move(result)});
+    for (ParseResult& file : more) entry.files.push_back({.result = std::move(file)});
+    for (std::size_t f = 0; f < entry.files.size(); ++f) {
+        FileResult& file = entry.files[f];
+        if (HandsOverToAria2(m_options)) file.mirrors = JudgeMirrors(file.result, m_options.headers);
+        if (!m_options.aria2RpcUrl.empty()) {
+            std::string id = "kestrane-" + std::to_string(index + 1);
+            if (entry.files.size() > 1) id += "-" + std::to_string(f + 1);
+            HandOverToAria2(file, id);
+        }
+    }
+}
+
+void BatchRun::HandOverToAria2(FileResult& file, const std::string& id) {
+    const auto download = MakeAria2Download(file.result, ChoicesFor(file));
     if (!download || download->uris.empty()) return;
-    Aria2RpcAnswer answer = Aria2AddUri(m_endpoint, *download, "kestrane-" + std::to_string(index + 1));
+    Aria2RpcAnswer answer = Aria2AddUri(m_endpoint, *download, id);
     if (answer.error.empty()) {
-        entry.result.gid = std::move(answer.gid);
+        file.result.gid = std::move(answer.gid);
     } else {
-        entry.aria2Error = std::move(answer.error);
+        file.aria2Error = std::move(answer.error);
     }
 }
 
@@ -149,29 +222,40 @@ void BatchRun::Emit(std::size_t index) {
 }
 
 void BatchRun::PrintResult(const Entry& entry) {
-    const ParseResult& result = entry.result;
+    const std::string& address = entry.pasted.address;
+    for (const std::string& folder : entry.files.front().result.skippedFolders) {
+        Report(address, "the folder \"" + folder + "\" is skipped: only the share's top-level files are given");
+    }
+    for (const std::string& refusal : entry.files.front().result.refusals) Report(address, refusal);
+    for (const FileResult& file : entry.files) PrintFile(entry, file);
+}
+
+void BatchRun::PrintFile(const Entry& entry, const FileResult& file) {
+    const ParseResult& result = file.result;
+    // The files of one share are told apart like the shares of a batch.
+    const bool blocks = m_batch || entry.files.size() > 1;
     std::string out;
     switch (m_options.format) {
-        case OutputFormat::kPlain: out = FormatPlain(result, m_batch, m_printed); break;
-        case OutputFormat::kJson: out = FormatJson(result, m_batch); break;
-        case OutputFormat::kAria2: out = FormatAria2(result, m_options.headers, ChoicesFor(entry)); break;
+        case OutputFormat::kPlain: out = FormatPlain(result, blocks, m_printed); break;
+        case OutputFormat::kJson: out = FormatJson(result, blocks); break;
+        case OutputFormat::kAria2: out = FormatAria2(result, m_options.headers, ChoicesFor(file)); break;
     }
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
     ++m_printed;
 
-    const std::string& address = entry.pasted.address;
-    for (const std::string& refusal : result.refusals) Report(address, refusal);
-    for (const std::string& refusal : entry.mirrors.refusals) Report(address, refusal);
+    // Several files of one share are told by their names.
+    const std::string subject = entry.files.size() > 1 ? entry.pasted.address + " " + result.name : entry.pasted.address;
+    for (const std::string& refusal : file.mirrors.refusals) Report(subject, refusal);
     if (!result.HasLink()) {
-        Report(address, result.failure);
+        Report(subject, result.failure);
         m_withoutLink = true;
-    } else if (HandsOverToAria2(m_options) && MakeAria2Download(result, ChoicesFor(entry))->uris.empty()) {
-        Report(address, "no mirror may be handed to aria2");
+    } else if (HandsOverToAria2(m_options) && MakeAria2Download(result, ChoicesFor(file))->uris.empty()) {
+        Report(subject, "no mirror may be handed to aria2");
         m_withoutLink = true;
     }
-    if (!entry.aria2Error.empty()) {
-        Report(address, entry.aria2Error);
+    if (!file.aria2Error.empty()) {
+        Report(subject, file.aria2Error);
         m_aria2Failed = true;
     }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "cli/aria2_rpc.h"
 #include "cli/cli_options.h"
@@ -19,6 +20,8 @@
 #include "cli/parse_result.h"
 #include "window/pasted_address.h"
 #include "cli/progress_line.h"
+#include "net/request_pace.h"
+#include "site/cookie_jar.h"
 
 namespace kestrane {
 
@@ -40,8 +43,9 @@ inline constexpr std::size_t kMaxHeldResultBytes = std::size_t{256} << 20;
 
 class BatchRun {
 public:
-    // `aria2Secret` goes with --aria2-rpc. `options` must outlive the run.
-    BatchRun(const CliOptions& options, std::string aria2Secret, StandardInput input);
+    // `aria2Secret` goes with --aria2-rpc; `cookies` (none: not signed in)
+    // with --cookies. `options` and `cookies` must outlive the run.
+    BatchRun(const CliOptions& options, std::string aria2Secret, StandardInput input, const CookieJar* cookies = nullptr);
 
     // Parses every address and prints each result as soon as it and all
     // before it are done. Returns when the last one is printed.
@@ -55,12 +59,18 @@ private:
     // One address of the batch: the text as given, what was found in it, and
     // the parse once a worker has done it. Until a parse fills it in, an
     // entry counts as one without a link.
-    struct Entry {
-        std::string given;
-        PastedAddress pasted;
+    // One file's result, and what became of it on its way to aria2.
+    struct FileResult {
         ParseResult result;
         MirrorVerdict mirrors;  // when handed over to aria2: the mirrors that may go
         std::string aria2Error;
+    };
+    struct Entry {
+        std::string given;
+        PastedAddress pasted;
+        // One result for each file the share gives: one, unless a signed-in
+        // parse found several (their moreFiles are taken apart into these).
+        std::vector<FileResult> files;
     };
 
     bool TakeAddress(std::size_t index);
@@ -69,13 +79,22 @@ private:
     BatchWork MakeWorker();
     static std::size_t HeldBytes(const Entry& entry);
     void Parse(MemoryWindow& window, Entry& entry, std::size_t index);
-    void HandOverToAria2(Entry& entry, std::size_t index);
+    ParseResult ParseOrStop(MemoryWindow& window, const Entry& entry);
+    void HandOverToAria2(FileResult& file, const std::string& id);
     void Emit(std::size_t index);
     void PrintResult(const Entry& entry);
-    Aria2Choices ChoicesFor(const Entry& entry) const;
+    void PrintFile(const Entry& entry, const FileResult& file);
+    Aria2Choices ChoicesFor(const FileResult& file) const;
 
     const CliOptions& m_options;
+    const CookieJar* const m_cookies;
     const Aria2RpcEndpoint m_endpoint;
+    // Every worker's requests to one site take turns here; a site that has
+    // limited us, wants a captcha or banned us is asked nothing more, and
+    // each address of it left is told why at once.
+    RequestPace m_pace;
+    std::mutex m_stopMutex;
+    std::unordered_map<std::string, ParseResult> m_stopReasons;  // by site: the result that stopped it
     const StandardInput m_input;
     const std::size_t m_givenCount;  // addresses on the command line; 0 when reading a stream
     AddressSource m_source;

@@ -24,6 +24,7 @@
 #include "net/curl_session.h"
 #include "process/runtime_error.h"
 #include "process/standard_streams.h"
+#include "site/cookie_jar.h"
 
 namespace {
 
@@ -84,8 +85,24 @@ int main(int argc, char** argv) {
         return kWrongUsage;
     }
 
+    std::optional<CookieJar> cookies;
+    if (!options.cookiesFile.empty()) {
+        CookieFileLoad load = LoadCookieFile(options.cookiesFile);
+        if (!load.jar) {
+            ReportProblem("--cookies " + options.cookiesFile + ": " + load.problem);
+            return kWrongUsage;
+        }
+        if (load.othersCanRead) {
+            Report(options.cookiesFile, "other users of this machine can read your sign-in: chmod 600 it");
+        }
+        if (load.skippedLines > 0) {
+            Report(options.cookiesFile, std::to_string(load.skippedLines) + " line(s) held no cookie that can be sent, and were left out");
+        }
+        cookies = std::move(load.jar);
+    }
+
     StartLibraries();
-    BatchRun batch(options, std::move(std::get<std::string>(secret)), *input);
+    BatchRun batch(options, std::move(std::get<std::string>(secret)), *input, cookies ? &*cookies : nullptr);
     batch.Run();
     RunExitSteps();
     return StandardOutputWritten() ? batch.Outcome() : kOutputFailed;

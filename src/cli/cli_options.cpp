@@ -17,6 +17,7 @@ namespace kestrane {
 const char* const kCliUsage =
     "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL [--aria2-rpc-proxy]] [-j N]\n"
     "                    [--header 'Name: value']... [--no-checksum] [--user-agent UA]\n"
+    "                    [--cookies FILE [--download-agent UA]] [--rate N]\n"
     "                    SHARE_URL... | -\n"
     "       kestrane-cli [options] --code CODE SHARE_URL\n"
     "       kestrane-cli --help | --version\n";
@@ -24,6 +25,7 @@ const char* const kCliUsage =
 const char* const kCliHelp =
     "usage: kestrane-cli [--json | --aria2 | --aria2-rpc URL [--aria2-rpc-proxy]] [-j N]\n"
     "                    [--header 'Name: value']... [--no-checksum] [--user-agent UA]\n"
+    "                    [--cookies FILE [--download-agent UA]] [--rate N]\n"
     "                    SHARE_URL... | -\n"
     "       kestrane-cli [options] --code CODE SHARE_URL\n"
     "       kestrane-cli --help | --version\n"
@@ -31,8 +33,8 @@ const char* const kCliHelp =
     "Downloads each share page, picks out the direct download link, follows\n"
     "its redirects for two mirror addresses, and prints what the window would\n"
     "show, in UTF-8, in the order the addresses were given. A page of today's\n"
-    "site gives the file's name, size and MD5, and the reason it gives no\n"
-    "link: today's site gives a direct link only to a signed-in user.\n"
+    "site gives the file's name, size and MD5; today's site gives the direct\n"
+    "link only to a signed-in user, so give your sign-in with --cookies.\n"
     "\n"
     "  SHARE_URL          a share page address; give several for a batch. Text\n"
     "                     around it is dropped, as in a pasted\n"
@@ -47,6 +49,21 @@ const char* const kCliHelp =
     "                     or as \"提取码: CODE\" beside it. It is never printed\n"
     "  --user-agent UA    the agent for today's site when its page is fetched\n"
     "                     again (default: the site's own desktop client's)\n"
+    "  --cookies FILE     your sign-in for today's site: the site's cookies as\n"
+    "                     your browser exports them (a Netscape cookies.txt, or\n"
+    "                     one line 'BDUSS=...; STOKEN=...'). Each cookie goes\n"
+    "                     only to the hosts it matches; none is ever printed or\n"
+    "                     given to aria2. With it, each file of a share gets its\n"
+    "                     direct link (address1) and the file servers it leads\n"
+    "                     to (address2, address3)\n"
+    "  --download-agent UA  the agent along a direct link's redirects, and the\n"
+    "                     one aria2 is told to use (default LogStatistic)\n"
+    "  --rate N           at most N requests a second to one site, shared by all\n"
+    "                     jobs; N may be a fraction; 0: no limit. Default: 2 for\n"
+    "                     a share on a public address, no limit on loopback or a\n"
+    "                     private network. The site bans accounts that go too\n"
+    "                     fast; after it limits, wants a captcha or bans the\n"
+    "                     address, the run asks it nothing more\n"
     "  -j, --jobs N       parse up to N addresses at once (1 to 64, default 4);\n"
     "                     results still come out in input order\n"
     "  --json             JSON: one object for one address, JSON Lines for several\n"
@@ -112,7 +129,13 @@ const char* const kCliHelp =
     "timed-out, broke-off, no-page, http-status, empty-page, cut-at-size-cap,\n"
     "refused, login-required, folder-share (with \"files\"), share-gone,\n"
     "share-blocked, code-required, code-wrong, captcha, rate-limited,\n"
-    "sign-in-page, unknown-page (with the page's \"title\").\n"
+    "sign-in-page, unknown-page (with the page's \"title\"); with --cookies:\n"
+    "cookies-stale, cookies-incomplete, ip-banned, account-restricted,\n"
+    "no-permission, site-error (with \"errno\"), link-refused, link-expired.\n"
+    "A signed-in link gets \"expires\", when it says when it expires. A share\n"
+    "of several files gives one result per top-level file; folders are named\n"
+    "on standard error and skipped. For aria2, a signed-in result hands over\n"
+    "only address2 and address3, with header=User-Agent: <download agent>.\n"
     "\n"
     "Where requests go: the share address's first connection sets its class,\n"
     "loopback (127/8, ::1), private (10/8, 172.16/12, 192.168/16, 100.64/10,\n"
@@ -150,7 +173,20 @@ const char* const kCliHelp =
 
 namespace {
 
-enum LongOnly : int { kJson = 256, kAria2, kAria2Rpc, kAria2Secret, kAria2SecretFile, kAria2RpcProxy, kNoChecksum, kCode, kUserAgent };
+enum LongOnly : int {
+    kJson = 256,
+    kAria2,
+    kAria2Rpc,
+    kAria2Secret,
+    kAria2SecretFile,
+    kAria2RpcProxy,
+    kNoChecksum,
+    kCode,
+    kUserAgent,
+    kCookies,
+    kDownloadAgent,
+    kRate,
+};
 
 constexpr option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
@@ -162,6 +198,9 @@ constexpr option kLongOptions[] = {
     {"no-checksum", no_argument, nullptr, kNoChecksum},
     {"code", required_argument, nullptr, kCode},
     {"user-agent", required_argument, nullptr, kUserAgent},
+    {"cookies", required_argument, nullptr, kCookies},
+    {"download-agent", required_argument, nullptr, kDownloadAgent},
+    {"rate", required_argument, nullptr, kRate},
     {"header", required_argument, nullptr, 'H'},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -177,6 +216,19 @@ std::optional<std::size_t> ParseJobs(const char* text) {
     const unsigned long n = std::strtoul(text, &end, 10);
     if (errno != 0 || *end != '\0' || n < 1 || n > kMaxJobs) return std::nullopt;
     return static_cast<std::size_t>(n);
+}
+
+// A rate: a decimal number from 0 to kMaxRate, such as "2", "0.5" or ".25".
+std::optional<double> ParseRate(const char* text) {
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (!IsAsciiDigit(*p) && *p != '.') return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double rate = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(rate >= 0) || rate > kMaxRate) return std::nullopt;
+    return rate;
 }
 
 }  // namespace
@@ -241,6 +293,23 @@ public:
                 if (*value == '\0' || HasControlByte(value)) return UsageError{"--user-agent takes a non-empty agent without control characters"};
                 m_options.userAgent = value;
                 return std::nullopt;
+            case kCookies:
+                if (*value == '\0') return UsageError{"--cookies takes the path of a cookies file"};
+                m_options.cookiesFile = value;
+                return std::nullopt;
+            case kDownloadAgent:
+                if (*value == '\0' || HasControlByte(value)) {
+                    return UsageError{"--download-agent takes a non-empty agent without control characters"};
+                }
+                m_options.downloadAgent = value;
+                return std::nullopt;
+            case kRate:
+                if (const auto rate = ParseRate(value)) {
+                    m_options.rate = *rate;
+                    return std::nullopt;
+                }
+                return UsageError{"--rate takes a number of requests a second from 0 (no limit) to 1000, not \"" +
+                                  std::string(value) + "\""};
             default: return UsageError{"unknown option"};  // getopt_long gives no other value here
         }
     }
@@ -282,6 +351,8 @@ constexpr CombinationRule kCombinationRules[] = {
      "choose one of --aria2-secret and --aria2-secret-file"},
     {[](const CliOptions& o) { return !o.checksum && !HandsOverToAria2(o); }, "--no-checksum goes with --aria2 or --aria2-rpc"},
     {[](const CliOptions& o) { return !o.headers.empty() && !HandsOverToAria2(o); }, "--header goes with --aria2 or --aria2-rpc"},
+    {[](const CliOptions& o) { return !o.downloadAgent.empty() && o.cookiesFile.empty(); },
+     "--download-agent goes with --cookies"},
     {[](const CliOptions& o) { return !o.code.empty() && (o.readStdin || o.addresses.size() != 1); },
      "--code goes with exactly one SHARE_URL; give several codes as pwd= in each address"},
 };

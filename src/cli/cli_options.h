@@ -4,6 +4,7 @@
 // The command line of kestrane-cli.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +16,9 @@ namespace kestrane {
 
 inline constexpr std::size_t kDefaultJobs = 4;
 inline constexpr std::size_t kMaxJobs = 64;
+// Requests a second to one site on a public address, unless --rate says otherwise.
+inline constexpr double kDefaultPublicRate = 2.0;
+inline constexpr double kMaxRate = 1000.0;
 
 struct CliOptions {
     OutputFormat format = OutputFormat::kPlain;
@@ -30,6 +34,9 @@ struct CliOptions {
     bool checksum = true;              // false: --no-checksum
     std::string code;                  // --code: the extraction code of the one address; empty when not given
     std::string userAgent;             // --user-agent: the agent for today's site; empty: the site client's
+    std::string cookiesFile;           // --cookies: the user's sign-in cookies; empty when not given
+    std::string downloadAgent;         // --download-agent: the agent along a direct link; empty: the default
+    std::optional<double> rate;        // --rate: requests a second to one site; nothing: the default for its class
     std::vector<std::string> addresses;
 };
 

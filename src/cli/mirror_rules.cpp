@@ -80,7 +80,8 @@ MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>&
     std::array<std::optional<std::string>, 3> hosts;
     std::array<bool, 3> usable{};
     for (std::size_t i = 0; i < 3; ++i) {
-        usable[i] = IsCompleteHttpAddress(*addresses[i]);
+        // A signed-in link goes to no downloader (MakeAria2Download): nothing to judge.
+        usable[i] = IsCompleteHttpAddress(*addresses[i]) && !(i == 0 && r.signedIn);
         if (usable[i]) hosts[i] = UrlHost(Aria2Uri(*addresses[i]));
     }
     const auto leaveOut = [&](std::size_t i, const std::string& why) {
@@ -123,6 +124,8 @@ MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>&
 
     std::vector<std::string> credentials, others;
     for (const std::string& h : headers) (IsCredentialHeader(h) ? credentials : others).push_back(h);
+    // A signed-in link's file servers are asked as aria2 will ask them.
+    if (r.signedIn) others.insert(others.begin(), "User-Agent: " + r.downloadAgent);
 
     // What aria2 will follow by itself: each mirror's chain as this machine
     // sees it now, under the share's class. A server may still answer aria2

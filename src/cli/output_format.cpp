@@ -73,7 +73,9 @@ std::string FormatJson(const ParseResult& r, bool batch) {
     if (batch) object["share"] = r.share;
     for (const Field& f : kFields) object[f.key] = r.*f.member;
     if (r.gid) object["gid"] = *r.gid;
+    if (!r.expires.empty()) object["expires"] = r.expires;
     if (!r.HasLink()) object["reason"] = r.reasonCode;
+    if (r.errorNumber) object["errno"] = *r.errorNumber;
     if (!r.pageTitle.empty()) object["title"] = r.pageTitle;
     if (!r.files.empty()) {
         nlohmann::ordered_json files = nlohmann::ordered_json::array();
@@ -163,9 +165,10 @@ std::optional<Aria2Download> MakeAria2Download(const ParseResult& r, const Aria2
     if (Aria2Uri(r.address1).empty()) return std::nullopt;
     const std::string* addresses[] = {&r.address1, &r.address2, &r.address3};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (!choices.mirrors[i]) continue;
+        if (!choices.mirrors[i] || (i == 0 && r.signedIn)) continue;
         if (std::string uri = Aria2Uri(*addresses[i]); !uri.empty()) d.uris.push_back(std::move(uri));
     }
+    if (r.signedIn) d.headers.push_back("User-Agent: " + r.downloadAgent);
     if (!r.name.empty()) d.out = SafeFileName(r.name);
     if (choices.checksum && IsMd5(r.md5)) {
         d.checksum = "md5=" + AsciiLower(r.md5);
@@ -192,6 +195,7 @@ std::string FormatAria2(const ParseResult& r, const std::vector<std::string>& he
     out += "\n";
     if (!d->out.empty()) out += " out=" + d->out + "\n";
     if (!d->checksum.empty()) out += " checksum=" + d->checksum + "\n";
+    for (const std::string& header : d->headers) out += " header=" + header + "\n";
     for (const std::string& header : headers) out += " header=" + header + "\n";
     return out;
 }

@@ -29,6 +29,9 @@ struct Aria2Download {
     std::vector<std::string> uris;  // the usable download addresses, address 1 first
     std::string out;                // the file name made safe; empty when the page gave none
     std::string checksum;           // "md5=<lower-case hex>" when the MD5 is 32 hexadecimal digits
+    // Headers this download needs of its own, before any --header: the
+    // download agent's, for a signed-in link's file servers.
+    std::vector<std::string> headers;
 };
 
 // `address` as aria2 takes it: an absolute http or https URL with the bytes
@@ -44,7 +47,9 @@ struct Aria2Choices {
 
 // The download of a parse, or nothing when it has no usable address 1. Its
 // URIs are the usable addresses that `choices` lets through, in order; none
-// when it lets none through. Bytes that would break a line (white space,
+// when it lets none through. A signed-in link's address 1 never goes: it
+// needs the user's cookies, which no downloader gets; its file servers go
+// with the download agent. Bytes that would break a line (white space,
 // controls) are percent-encoded.
 std::optional<Aria2Download> MakeAria2Download(const ParseResult& r, const Aria2Choices& choices = {});
 

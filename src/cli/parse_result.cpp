@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/parse_result.h"
 
+#include <optional>
+
 #include "text/code_page.h"
 
 namespace kestrane {
@@ -13,15 +15,15 @@ std::size_t StringBytes(const ParseResult& r) {
     }
     for (const ShareEntrySummary& file : r.files) bytes += file.name.size();
     for (const std::string& refusal : r.refusals) bytes += refusal.size();
+    for (const std::string& folder : r.skippedFolders) bytes += folder.size();
+    bytes += r.downloadAgent.size() + r.expires.size();
+    for (const ParseResult& more : r.moreFiles) bytes += StringBytes(more);
     return bytes + (r.gid ? r.gid->size() : 0);
 }
 
-ParseResult ParseShare(MemoryWindow& window, const ShareInput& input) {
-    const NetworkPolicy policy;
-    const NetworkPolicyScope scope(policy);
-    window.SetText(Control::编辑框_百度, Utf8ToAnsi(input.address));
-    ShareParse parse =
-        ParseShareOnWindow(window, {.given = input.address, .code = input.code, .clientAgent = input.clientAgent});
+namespace {
+
+ParseResult ResultOf(ShareParse& parse, const ShareInput& input) {
     ParseResult r;
     r.share = input.address;
     r.address1 = std::move(parse.address1);
@@ -32,13 +34,37 @@ ParseResult ParseShare(MemoryWindow& window, const ShareInput& input) {
     r.size = std::move(parse.size);
     r.md5 = std::move(parse.md5);
     r.files = std::move(parse.files);
-    r.shareClass = policy.ShareClass();
-    r.refusals = policy.Refusals();
     if (parse.noLink) {
         r.failure = DescribeInEnglish(*parse.noLink);
         r.reasonCode = ReasonCode(*parse.noLink);
+        r.errorNumber = parse.noLink->errorNumber;
         if (parse.noLink->cause == NoLinkCause::kUnknownPage) r.pageTitle = parse.noLink->title;
     }
+    r.signedIn = parse.signedIn;
+    if (r.signedIn) r.downloadAgent = input.downloadAgent;
+    r.expires = std::move(parse.expires);
+    r.skippedFolders = std::move(parse.skippedFolders);
+    for (ShareParse& more : parse.moreFiles) r.moreFiles.push_back(ResultOf(more, input));
+    return r;
+}
+
+}  // namespace
+
+ParseResult ParseShare(MemoryWindow& window, const ShareInput& input) {
+    const NetworkPolicy policy;
+    const NetworkPolicyScope scope(policy);
+    std::optional<RequestPaceScope> pace;
+    if (input.pace != nullptr) pace.emplace(*input.pace, input.paced);
+    window.SetText(Control::编辑框_百度, Utf8ToAnsi(input.address));
+    ShareParse parse = ParseShareOnWindow(window, {.given = input.address,
+                                                   .code = input.code,
+                                                   .clientAgent = input.clientAgent,
+                                                   .cookies = input.cookies,
+                                                   .downloadAgent = input.downloadAgent});
+    ParseResult r = ResultOf(parse, input);
+    r.shareClass = policy.ShareClass();
+    r.refusals = policy.Refusals();
+    for (ParseResult& more : r.moreFiles) more.shareClass = r.shareClass;
     return r;
 }
 

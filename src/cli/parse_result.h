@@ -4,11 +4,13 @@
 // What one parse shows, in UTF-8, as the command-line front end prints it.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "net/network_policy.h"
+#include "net/request_pace.h"
 #include "resolve/http_address.h"
 #include "window/memory_window.h"
 #include "window/share_parse.h"
@@ -27,6 +29,18 @@ struct ParseResult {
     std::string pageTitle;
     // Every top-level entry of a share of a folder or several files.
     std::vector<ShareEntrySummary> files;
+    // Address 1 is a signed-in user's link: it needs the user's cookies and
+    // goes to no downloader; addresses 2 and 3 go with `downloadAgent`.
+    bool signedIn = false;
+    std::string downloadAgent;
+    std::string expires;  // the link's expiry, ISO 8601 UTC; empty when it says none
+    // The site's errno or a file server's error_code behind a failure, when one came.
+    std::optional<std::int64_t> errorNumber;
+    // Of a signed-in parse of several files: the second file on, each a
+    // result of its own (share, class and refusals as this one's).
+    std::vector<ParseResult> moreFiles;
+    // The share's top-level folders, which a signed-in parse passes over.
+    std::vector<std::string> skippedFolders;
     // The download aria2 took on for it, when it was handed to aria2 over RPC.
     std::optional<std::string> gid;
     // The class of the address the share page's first connection went to;
@@ -48,6 +62,12 @@ struct ShareInput {
     std::string address{};  // the share address (UTF-8), as found in what was given
     std::string code{};     // an extraction code given with it, or empty
     std::string clientAgent = kSiteClientAgent;
+    const CookieJar* cookies = nullptr;  // the user's sign-in, or none
+    std::string downloadAgent = kDownloadAgent;
+    // The run's pace, and whether this share's site is paced (a public
+    // share, or --rate given); none: no pace.
+    RequestPace* pace = nullptr;
+    bool paced = false;
 };
 
 // Parses `input` as the window does, on `window`, under a NetworkPolicy of

@@ -9,6 +9,7 @@
 #include "net/curl_setup.h"
 #include "net/curl_string.h"
 #include "net/network_limits.h"
+#include "net/request_pace.h"
 #include "net/transfer_cancel.h"
 #include "text/ascii.h"
 
@@ -88,16 +89,20 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return n;
 }
 
-// `url` without its fragment, normalised by curl's URL parser; empty when the
-// url has no scheme or a scheme other than http and https.
-std::string SplitPageUrl(const Text& url) {
+// `url` without its fragment, normalised by curl's URL parser, and its host;
+// empty when the url has no scheme or a scheme other than http and https.
+struct PageUrl {
+    std::string url, host;
+};
+
+PageUrl SplitPageUrl(const Text& url) {
     std::string raw = url.Str();
     if (const auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
     CurlUrl parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, raw.c_str(), 0) != CURLUE_OK) return {};
     const std::optional<std::string> scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
     if (scheme != "http" && scheme != "https") return {};
-    return UrlPart(parsed.get(), CURLUPART_URL).value_or(std::string());
+    return {UrlPart(parsed.get(), CURLUPART_URL).value_or(std::string()), UrlPart(parsed.get(), CURLUPART_HOST).value_or(std::string())};
 }
 
 PageFetchFailure Classify(CURLcode rc, const Sink& sink, const PageFetchOutcome& outcome, bool refused) {
@@ -133,9 +138,15 @@ PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
     PageFetchResult result;
     PageFetchOutcome& outcome = result.outcome;
     const Text& url = request.url;
-    const std::string target = url.IsEmpty() ? std::string() : SplitPageUrl(url);
+    const PageUrl page = url.IsEmpty() ? PageUrl{} : SplitPageUrl(url);
+    const std::string& target = page.url;
     if (target.empty()) {
         outcome.failure = PageFetchFailure::kNotHttpUrl;
+        return result;
+    }
+    if (!TakeRequestTurn(page.host)) {
+        outcome.failure = PageFetchFailure::kTransferFailed;
+        outcome.curlMessage = "not sent: this run asks that site nothing more";
         return result;
     }
     CURL* h = m_handle.get();
@@ -147,7 +158,8 @@ PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
     curl_easy_reset(h);
 
     const NetworkLimits limits = CurrentNetworkLimits();
-    Sink sink{&result.body, limits.pageMaxBytes, h};
+    const std::size_t cap = request.maxBytes != 0 ? std::min(request.maxBytes, limits.pageMaxBytes) : limits.pageMaxBytes;
+    Sink sink{&result.body, cap, h};
     char curlWords[CURL_ERROR_SIZE] = {};
     for (const std::string* value : {&request.userAgent, &request.cookie, &request.referer}) {
         if (HasControlByte(*value)) {
@@ -203,6 +215,8 @@ PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
     if (outcome.httpStatus != 0) {
         const char* last = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last != nullptr) outcome.finalUrl = last;
+        const char* next = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next != nullptr) outcome.redirectUrl = next;
     }
     // Nothing that dies with this call (the headers, the error buffer, the
     // sink) may stay set on the handle.

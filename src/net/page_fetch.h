@@ -34,6 +34,9 @@ struct PageFetchOutcome {
     std::string curlMessage;   // libcurl's words for a failed exchange; the refusal for kRefused
     std::size_t bytes = 0;     // body bytes kept
     std::string finalUrl;      // where the last response came from, after redirects; empty when none did
+    // Where the last response's redirect points, made absolute; empty when it
+    // is no redirect. Only a request that does not follow redirects ends on one.
+    std::string redirectUrl;
 };
 
 // A request to the share site. Only `url` is required; the defaults make the
@@ -49,6 +52,10 @@ struct PageRequest {
     std::optional<std::string> formBody{};
     // False: a redirect is the answer, not followed.
     bool followRedirects = true;
+    // The most body bytes kept, when below NetworkLimits::pageMaxBytes; 0:
+    // that cap. A request that wants only a redirect's address or an error's
+    // words need not read a whole file.
+    std::size_t maxBytes = 0;
 };
 
 struct PageFetchResult {

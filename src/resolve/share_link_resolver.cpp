@@ -28,6 +28,13 @@ Text RunMirrorStage(const Text& address1, WindowSurface& window) {
     return first.requestedUrl;
 }
 
+MirrorAddresses FollowMirrorHops(const Text& address1, const std::function<Text(const Text&)>& hop) {
+    MirrorAddresses mirrors;
+    mirrors.address2 = hop(address1);
+    if (!mirrors.address2.IsEmpty() && !IsBadRequestHost(mirrors.address2)) mirrors.address3 = hop(mirrors.address2);
+    return mirrors;
+}
+
 ResolvedShare ResolveSharePage(const Text& shareAddress, WindowSurface& window) {
     PageFetchResult fetched = FetchSharePage(shareAddress);
     ResolvedShare share;

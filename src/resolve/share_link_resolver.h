@@ -4,6 +4,7 @@
 // The share-page parse and its two address stages. The file details stage,
 // which has more to it, is in file_details_stage.h.
 
+#include <functional>
 #include <string_view>
 
 #include "net/page_fetch.h"
@@ -29,6 +30,15 @@ Text FindDirectLink(const Text& page);
 // 编辑框_下载地址3. Returns address 1 as it was requested: with "http://" in
 // front when it had no scheme.
 Text RunMirrorStage(const Text& address1, WindowSurface& window);
+
+// The mirror addresses the mirror stage's rule gives for `address1` when
+// `hop` asks for each redirect (the redirect's address, or empty): address 2
+// is where address 1 redirects; address 3 where address 2 does, unless its
+// host answers "Bad Request". Nothing is written to a window.
+struct MirrorAddresses {
+    Text address2, address3;
+};
+MirrorAddresses FollowMirrorHops(const Text& address1, const std::function<Text(const Text&)>& hop);
 
 // Downloads the share page at `shareAddress`, fills the mirror addresses and
 // file details into `window` as its stages run, and returns download address 1.

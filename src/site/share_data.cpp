@@ -116,6 +116,7 @@ constexpr TextField<ShareEntry> kEntryTextFields[] = {
     {"server_filename", &ShareEntry::name, StringOf},
     {"path", &ShareEntry::path, StringOf},
     {"server_ctime", &ShareEntry::serverCtime, DigitsText},
+    {"dlink", &ShareEntry::dlink, StringOf},
 };
 
 constexpr TextField<ShareData> kShareTextFields[] = {
@@ -175,6 +176,23 @@ std::optional<ShareData> ReadShareObject(std::string_view object, std::string_vi
         if (!json.contains(kFileListKey) && !json.contains(kErrorNumberKey)) return std::nullopt;
         if (!requiredKey.empty() && !json.contains(requiredKey)) return std::nullopt;
         return ReadShare(json);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ShareData> ReadLinkListObject(std::string_view object) {
+    try {
+        const Json json = Json::parse(object.begin(), object.end(), nullptr, /*allow_exceptions=*/false);
+        if (!json.is_object()) return std::nullopt;
+        ShareData data;
+        data.errorNumber = Signed64(Member(json, kErrorNumberKey));
+        if (const Json* list = Member(json, kNestedListKey); list != nullptr && list->is_array()) {
+            for (const Json& entry : *list) {
+                if (entry.is_object()) data.files.push_back(ReadEntry(entry));
+            }
+        }
+        return data;
     } catch (...) {
         return std::nullopt;
     }

@@ -22,6 +22,7 @@ struct ShareEntry {
     std::string path;
     bool isDir = false;
     std::string serverCtime;           // digits, as text
+    std::string dlink;                 // the direct link, in the answer of the link request; else empty
 };
 
 struct ShareData {
@@ -40,5 +41,10 @@ struct ShareData {
 // given. A value of the wrong type is left absent; an entry that is no
 // object is passed over. Never throws.
 std::optional<ShareData> ReadShareObject(std::string_view object, std::string_view requiredKey = {});
+
+// The answer of the site's link request, read the same way: its errno and
+// the entries of its top-level "list", each with its dlink. Nothing when it
+// is no JSON object. Never throws.
+std::optional<ShareData> ReadLinkListObject(std::string_view object);
 
 }  // namespace kestrane

@@ -58,6 +58,7 @@ std::optional<ShareLocation> LocateShare(std::string_view address) {
     if (!parts) return std::nullopt;
     ShareLocation share;
     share.origin = parts->scheme + "://" + parts->host;
+    share.host = parts->host;
     if (!parts->port.empty()) share.origin += ":" + parts->port;
     constexpr std::string_view kSharePath = "/s/1";
     if (std::string_view path(parts->path); path.starts_with(kSharePath) && IsShareId(path.substr(kSharePath.size()))) {

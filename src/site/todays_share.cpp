@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "site/todays_share.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -73,6 +74,21 @@ SiteVerdict VerdictOfCodeCheck(std::optional<std::int64_t> errorNumber) {
     return SiteVerdict::kUnknownPage;
 }
 
+// `cookie` (a Cookie header value) with the share's key as BDCLND, in place
+// of any the user's own cookies held.
+std::string WithShareKey(std::string_view cookie, const std::string& key) {
+    std::string out;
+    while (!cookie.empty()) {
+        const std::size_t end = std::min(cookie.find(';'), cookie.size());
+        std::string_view pair = cookie.substr(0, end);
+        cookie.remove_prefix(std::min(end + 1, cookie.size()));
+        while (pair.starts_with(' ')) pair.remove_prefix(1);
+        if (pair.empty() || pair.starts_with("BDCLND=")) continue;
+        out.append(pair).append("; ");
+    }
+    return out + "BDCLND=" + key;
+}
+
 class SiteVisit {
 public:
     explicit SiteVisit(TodaysShare& out) : m_out(out) {}
@@ -101,7 +117,8 @@ public:
         }
         const CodeCheckAnswer answer = ReadCodeCheckAnswer(check.body.Str());
         if (answer.randsk.empty()) return {.verdict = VerdictOfCodeCheck(answer.errorNumber)};
-        asClient.cookie = "BDCLND=" + answer.randsk;
+        asClient.cookie = WithShareKey(asClient.cookie, answer.randsk);
+        m_out.shareKey = answer.randsk;
         Reading reading = Ask(asClient);
         // Sent to the code page again with the key: the site did not take the code.
         if (reading.verdict == SiteVerdict::kCodeRequired) reading.verdict = SiteVerdict::kCodeWrong;
@@ -126,6 +143,7 @@ TodaysShare ReadTodaysShare(const TodaysShareRequest& request, std::optional<Fir
     PageRequest asClient;
     asClient.url = Text(request.address);
     asClient.userAgent = request.clientAgent;
+    asClient.cookie = request.signInCookie;
     Reading reading;
     if (first) {
         out.fetch = first->fetch;

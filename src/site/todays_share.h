@@ -12,6 +12,7 @@
 
 #include "net/page_fetch.h"
 #include "site/share_data.h"
+#include "site/site_verdict.h"
 
 namespace kestrane {
 
@@ -20,26 +21,13 @@ namespace kestrane {
 inline constexpr const char* kSiteClientAgent =
     "netdisk;P2SP;3.0.0.8;netdisk;11.12.3;PC;PC-Windows;10.0.19045;WindowsBaiduYunGuanJia";
 
-// Why today's site gives no link for a share; one row each of the reasons
-// both programs tell.
-enum class SiteVerdict {
-    kNoAnswer,       // no page came: `fetch` says why
-    kLoginRequired,  // the data was read; a direct link needs a signed-in user
-    kFolderShare,    // the data was read; the first entry is a folder, or there are several
-    kShareGone,      // cancelled, deleted or expired
-    kShareBlocked,   // the content is blocked
-    kCodeRequired,   // the share needs an extraction code and none was given
-    kCodeWrong,      // the code was refused
-    kCaptcha,        // the site wants a captcha
-    kRateLimited,    // too many visits or tries
-    kSignInPage,     // the site sent us to sign in, with no data
-    kUnknownPage,    // a page of no kind we know: `title` says which
-};
-
 struct TodaysShareRequest {
     std::string address{};  // the share address, http or https, UTF-8
     std::string code{};     // an extraction code (IsExtractionCode), or empty
     std::string clientAgent = kSiteClientAgent;
+    // The user's own cookies for the share address (a Cookie header value),
+    // sent with every request to the share's origin; empty: none.
+    std::string signInCookie{};
 };
 
 // The page the share-page parse already fetched, as it came.
@@ -53,6 +41,9 @@ struct TodaysShare {
     std::optional<ShareData> data;  // whenever a page's data was read
     std::string title;              // for kUnknownPage: the page's title, or empty
     PageFetchOutcome fetch;         // of the last request made (or of the first page)
+    // The key the extraction code's check gave (the cookie BDCLND's value, as
+    // the site sent it); empty when the share was opened without one.
+    std::string shareKey;
 };
 
 // Reads the share of `request` from today's site. `first` is the answer the

@@ -31,9 +31,9 @@ constexpr std::array kCauses{
     CauseWords{NoLinkCause::kCutAtSizeCap, "cut-at-size-cap", "", "页面超过大小上限，之前没有下载链接"},
     CauseWords{NoLinkCause::kRefused, "refused", "no page: its redirect was refused", "页面跳转到了不允许访问的地址"},
     CauseWords{NoLinkCause::kLoginRequired, "login-required",
-               "the share's details were read, but today's site gives a direct link only to a signed-in user; "
-               "Kestrane cannot sign in yet (a later version takes your sign-in cookies with --cookies)",
-               "已读取文件信息，但如今的网盘只向已登录的用户提供下载链接"},
+               "the share's details were read, but today's site gives a direct link only to a signed-in user: "
+               "export your browser's cookies for the site and give them with --cookies FILE",
+               "已读取文件信息，但如今的网盘只向已登录的用户提供下载链接（请把浏览器中网盘的 Cookie 导出到 ~/.config/kestrane/cookies.txt）"},
     CauseWords{NoLinkCause::kFolderShare, "folder-share",
                "the share holds a folder or several files; Kestrane reads the links of single files",
                "分享中有文件夹或多个文件，只显示第一个文件的信息"},
@@ -52,12 +52,31 @@ constexpr std::array kCauses{
     CauseWords{NoLinkCause::kSignInPage, "sign-in-page", "the site answered with a sign-in page, which holds no share",
                "网站返回了登录页面，页面中没有分享信息"},
     CauseWords{NoLinkCause::kUnknownPage, "unknown-page", "no link on the page", "页面中没有下载链接"},
+    CauseWords{NoLinkCause::kCookiesStale, "cookies-stale",
+               "the site says you are not signed in: the cookies have expired; export them from your browser again",
+               "网站认为您没有登录：Cookie 已过期，请重新从浏览器导出"},
+    CauseWords{NoLinkCause::kCookiesIncomplete, "cookies-incomplete",
+               "the site wants more of your cookies, or a check in the browser: export all of the site's cookies, "
+               "not only BDUSS and STOKEN",
+               "网站需要更多的 Cookie 或要求在浏览器中验证：请导出网盘的全部 Cookie"},
+    CauseWords{NoLinkCause::kIpBanned, "ip-banned", "the site has banned this IP address for now",
+               "网站暂时封禁了此 IP 地址"},
+    CauseWords{NoLinkCause::kAccountRestricted, "account-restricted", "the site has restricted this account",
+               "网站限制了此账号"},
+    CauseWords{NoLinkCause::kNoPermission, "no-permission",
+               "the site gives this account no permission for the share (is its extraction code missing?)",
+               "没有此分享的权限（是否缺少提取码？）"},
+    CauseWords{NoLinkCause::kSiteError, "site-error", "", ""},
+    CauseWords{NoLinkCause::kLinkRefused, "link-refused",
+               "the file server refused the link: a wrong agent (see --download-agent) or sign", "文件服务器拒绝了下载链接"},
+    CauseWords{NoLinkCause::kLinkExpired, "link-expired", "the file server says the link has expired: parse the share again",
+               "下载链接已过期，请重新解析"},
 };
 constexpr bool RowsInEnumOrder() {
     for (std::size_t i = 0; i < kCauses.size(); ++i) {
         if (static_cast<std::size_t>(kCauses[i].cause) != i) return false;
     }
-    return kCauses.size() == static_cast<std::size_t>(NoLinkCause::kUnknownPage) + 1;
+    return kCauses.size() == static_cast<std::size_t>(NoLinkCause::kLinkExpired) + 1;
 }
 static_assert(RowsInEnumOrder(), "one row a cause, in the enum's order");
 
@@ -80,6 +99,14 @@ NoLinkCause CauseOf(SiteVerdict verdict) {
         case SiteVerdict::kRateLimited: return NoLinkCause::kRateLimited;
         case SiteVerdict::kSignInPage: return NoLinkCause::kSignInPage;
         case SiteVerdict::kUnknownPage: return NoLinkCause::kUnknownPage;
+        case SiteVerdict::kCookiesStale: return NoLinkCause::kCookiesStale;
+        case SiteVerdict::kCookiesIncomplete: return NoLinkCause::kCookiesIncomplete;
+        case SiteVerdict::kIpBanned: return NoLinkCause::kIpBanned;
+        case SiteVerdict::kAccountRestricted: return NoLinkCause::kAccountRestricted;
+        case SiteVerdict::kNoPermission: return NoLinkCause::kNoPermission;
+        case SiteVerdict::kSiteError: return NoLinkCause::kSiteError;
+        case SiteVerdict::kLinkRefused: return NoLinkCause::kLinkRefused;
+        case SiteVerdict::kLinkExpired: return NoLinkCause::kLinkExpired;
     }
     return NoLinkCause::kNoLinkOnPage;
 }
@@ -122,6 +149,19 @@ NoLinkReason ExplainNoLink(const TodaysShare& share) {
     return r;
 }
 
+NoLinkReason ExplainNoLink(SiteVerdict verdict, std::optional<std::int64_t> errorNumber, const PageFetchOutcome& fetch) {
+    if (verdict == SiteVerdict::kNoAnswer) return ExplainNoLink(fetch);
+    NoLinkReason r;
+    r.cause = CauseOf(verdict);
+    r.errorNumber = errorNumber;
+    return r;
+}
+
+bool StopsAskingTheSite(const NoLinkReason& reason) {
+    return reason.cause == NoLinkCause::kRateLimited || reason.cause == NoLinkCause::kCaptcha ||
+           reason.cause == NoLinkCause::kIpBanned;
+}
+
 std::string_view ReasonCode(const NoLinkReason& reason) { return WordsOf(reason.cause).code; }
 
 std::string DescribeInEnglish(const NoLinkReason& r) {
@@ -142,9 +182,14 @@ std::string DescribeInEnglish(const NoLinkReason& r) {
         case NoLinkCause::kUnknownPage:
             if (!r.title.empty()) return std::string(WordsOf(r.cause).english) + " titled \"" + r.title + "\"";
             break;
+        case NoLinkCause::kSiteError:
+            return r.errorNumber ? "the site answered with error " + std::to_string(*r.errorNumber)
+                                 : std::string("the site answered in a way Kestrane does not know");
         default: break;
     }
-    return std::string(WordsOf(r.cause).english);
+    std::string words(WordsOf(r.cause).english);
+    if (r.errorNumber) words += " (error " + std::to_string(*r.errorNumber) + ")";
+    return words;
 }
 
 Text DescribeInChinese(const NoLinkReason& r) {
@@ -158,9 +203,14 @@ Text DescribeInChinese(const NoLinkReason& r) {
                 return Text::FromUtf8(std::string(WordsOf(r.cause).chinese) + "（页面标题“" + TerminalSafe(r.title) + "”）");
             }
             break;
+        case NoLinkCause::kSiteError:
+            return Text::FromUtf8(r.errorNumber ? "网站返回错误 " + std::to_string(*r.errorNumber)
+                                                : std::string("网站的回答无法识别"));
         default: break;
     }
-    return Text::FromUtf8(std::string(WordsOf(r.cause).chinese));
+    std::string words(WordsOf(r.cause).chinese);
+    if (r.errorNumber) words += "（错误 " + std::to_string(*r.errorNumber) + "）";
+    return Text::FromUtf8(words);
 }
 
 }  // namespace kestrane

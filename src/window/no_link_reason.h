@@ -6,6 +6,8 @@
 // kestrane-cli's standard error, Chinese words for the window.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,15 @@ enum class NoLinkCause {
     kRateLimited,
     kSignInPage,
     kUnknownPage,
+    // What the signed-in calls and the file servers answer.
+    kCookiesStale,
+    kCookiesIncomplete,
+    kIpBanned,
+    kAccountRestricted,
+    kNoPermission,
+    kSiteError,
+    kLinkRefused,
+    kLinkExpired,
 };
 
 struct NoLinkReason {
@@ -47,6 +58,9 @@ struct NoLinkReason {
     std::string curlWords;     // libcurl's words for a failed exchange, may be empty
     std::size_t bytes = 0;     // for kBrokeOff: the bytes that arrived
     std::string title;         // for kUnknownPage: the page's title (UTF-8, unescaped), may be empty
+    // The site's errno, or a file server's error_code, behind a signed-in
+    // call's failure; nothing when none came.
+    std::optional<std::int64_t> errorNumber;
 };
 
 // The reason a fetch gave no page, or kNoLinkOnPage when it gave one.
@@ -55,6 +69,12 @@ NoLinkReason ExplainNoLink(const PageFetchOutcome& fetch);
 NoLinkReason ExplainNoLink(const PageFetchRecorder& recorder);
 // The reason today's site gives; kNoAnswer is told by the fetch it holds.
 NoLinkReason ExplainNoLink(const TodaysShare& share);
+// The same for a verdict of the signed-in calls, with the errno behind it.
+NoLinkReason ExplainNoLink(SiteVerdict verdict, std::optional<std::int64_t> errorNumber, const PageFetchOutcome& fetch);
+
+// True for the reasons after which a run asks the site nothing more: it
+// limits, wants a captcha or has banned this address.
+bool StopsAskingTheSite(const NoLinkReason& reason);
 
 // "no-link", "could-not-connect", "login-required", ...: the same word for
 // the same cause in every version, for scripts to test.

@@ -12,6 +12,7 @@
 #include "text/code_page.h"
 #include "window/parse_command.h"
 #include "window/pasted_address.h"
+#include "window/signed_in_links.h"
 
 namespace kestrane {
 
@@ -31,14 +32,57 @@ const ShareEntry& ShownEntry(const ShareData& data) {
     return data.files.front();
 }
 
-void ShowDetails(const ShareEntry& entry, WindowSurface& window, ShareParse& parse) {
-    const FileDetails details =
-        DetailsOfFile(Utf8ToAnsi(entry.name), static_cast<double>(entry.size.value_or(0)), Text(entry.md5));
-    ShowFileDetails(details, window);
+FileDetails DetailsOf(const ShareEntry& entry) {
+    return DetailsOfFile(Utf8ToAnsi(entry.name), static_cast<double>(entry.size.value_or(0)), Text(entry.md5));
+}
+
+void KeepDetails(const ShareEntry& entry, const FileDetails& details, ShareParse& parse) {
     parse.name = entry.name;
     parse.kind = AnsiToUtf8(details.kindLabel);
     parse.size = AnsiToUtf8(FormatByteSize(details.size));
     parse.md5 = entry.md5;
+}
+
+void ShowDetails(const ShareEntry& entry, WindowSurface& window, ShareParse& parse) {
+    const FileDetails details = DetailsOf(entry);
+    ShowFileDetails(details, window);
+    KeepDetails(entry, details, parse);
+}
+
+void KeepLinks(LinkedFile& file, ShareParse& parse) {
+    parse.address1 = std::move(file.address1);
+    parse.address2 = std::move(file.address2);
+    parse.address3 = std::move(file.address3);
+    parse.expires = std::move(file.expires);
+    parse.noLink = std::move(file.noLink);
+    parse.signedIn = true;
+}
+
+// The links of a signed-in parse: the first file's in the window, as the
+// command writes addresses; every further file's beside it.
+void ShowSignedInLinks(const TodaysShare& share, const ShareParseRequest& request, const std::string& address,
+                       WindowSurface& window, ShareParse& parse) {
+    using enum Control;
+    SignedInLinks links =
+        LinkSignedIn(share, {.address = address, .cookies = request.cookies, .downloadAgent = request.downloadAgent});
+    parse.skippedFolders = std::move(links.skippedFolders);
+    if (links.files.empty()) return;  // folders only: the share's own reason stands
+    parse.files.clear();
+    LinkedFile& first = links.files.front();
+    window.SetText(编辑框_下载地址, Utf8ToAnsi(first.address1));
+    window.SetText(编辑框_下载地址2, Utf8ToAnsi(first.address2));
+    window.SetText(编辑框_下载地址3, Utf8ToAnsi(first.address3));
+    if (first.noLink || first.address1.empty()) {
+        if (!first.noLink) first.noLink = ExplainNoLink(SiteVerdict::kSiteError, std::nullopt, share.fetch);
+    }
+    KeepLinks(first, parse);
+    for (std::size_t i = 1; i < links.files.size(); ++i) {
+        LinkedFile& file = links.files[i];
+        ShareParse more;
+        KeepDetails(file.entry, DetailsOf(file.entry), more);
+        KeepLinks(file, more);
+        parse.moreFiles.push_back(std::move(more));
+    }
 }
 
 ShareParse ReadBack(WindowSurface& window) {
@@ -85,8 +129,18 @@ ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& re
     // its answer is the first page of today's reading too.
     std::optional<FirstPage> first;
     if (request.given == pasted.address) first.emplace(FirstPage{resolved->page.View(), resolved->fetch});
-    const TodaysShare share =
-        ReadTodaysShare({.address = pasted.address, .code = ExtractionCodeFor(request), .clientAgent = request.clientAgent}, first);
+    const bool signedIn = request.cookies != nullptr && !request.cookies->Empty();
+    std::string signInCookie;
+    if (signedIn) {
+        if (const auto location = LocateShare(pasted.address)) {
+            signInCookie = request.cookies->HeaderFor(pasted.address, location->host);
+        }
+    }
+    const TodaysShare share = ReadTodaysShare({.address = pasted.address,
+                                               .code = ExtractionCodeFor(request),
+                                               .clientAgent = request.clientAgent,
+                                               .signInCookie = signInCookie},
+                                              first);
     parse.noLink = ExplainNoLink(share);
     if (parse.noLink->cause == NoLinkCause::kUnknownPage && first && LooksLikeTheOldPage(resolved->page, parse)) {
         parse.noLink->cause = NoLinkCause::kNoLinkOnPage;
@@ -95,6 +149,9 @@ ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& re
         ShowDetails(ShownEntry(*share.data), window, parse);
         if (share.verdict == SiteVerdict::kFolderShare) {
             for (const ShareEntry& entry : share.data->files) parse.files.push_back({entry.name, entry.size, entry.isDir});
+        }
+        if (signedIn && (share.verdict == SiteVerdict::kLoginRequired || share.verdict == SiteVerdict::kFolderShare)) {
+            ShowSignedInLinks(share, request, pasted.address, window, parse);
         }
     }
     return parse;

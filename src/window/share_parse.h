@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "resolve/window_surface.h"
+#include "site/cookie_jar.h"
+#include "site/download_hop.h"
 #include "site/todays_share.h"
 #include "window/no_link_reason.h"
 #include "window/pasted_address.h"
@@ -26,6 +28,11 @@ struct ShareParseRequest {
     // empty: the address's pwd=, else a code in the pasted text.
     std::string code{};
     std::string clientAgent = kSiteClientAgent;
+    // The user's sign-in, as cookies: with them, today's site gives the
+    // direct link of each file. Nothing: the parse reads details only.
+    const CookieJar* cookies = nullptr;
+    // The agent of each request along a direct link's redirects.
+    std::string downloadAgent = kDownloadAgent;
 };
 
 // One top-level entry of a share, as today's site lists it.
@@ -42,13 +49,24 @@ struct ShareParse {
     std::optional<NoLinkReason> noLink;
     // Every top-level entry, when the share holds a folder or several files.
     std::vector<ShareEntrySummary> files;
+    // Address 1 is a signed-in user's direct link: it needs the user's cookies,
+    // which go to no downloader; addresses 2 and 3 need only the download agent.
+    bool signedIn = false;
+    std::string expires;  // the direct link's expiry, ISO 8601 UTC; empty when it says none
+    // A signed-in parse of a share of several files: the second file on, each
+    // with its own links (and no moreFiles of its own).
+    std::vector<ShareParse> moreFiles;
+    // The names of the share's top-level folders, which a signed-in parse passes over.
+    std::vector<std::string> skippedFolders;
 };
 
 // Presses 解析 on `window`, whose share box holds `request.given` in GBK: the
 // command's writes come first, exactly as the command makes them. When they
 // give no download address, the share is read from today's site, and its
 // first file's name, kind, size and MD5 (made plain) are written into the
-// four labels in the order the command writes them. Runs under the
+// four labels in the order the command writes them. With the user's cookies,
+// the first file's direct link and mirrors then go into the three address
+// boxes, in the order the command writes them. Runs under the
 // NetworkPolicy current on this thread, or a fresh one of its own. Never throws
 // for anything a server sends.
 ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& request);

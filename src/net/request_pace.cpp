@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "net/request_pace.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "net/site_names.h"
+
+namespace kestrane {
+
+namespace {
+
+thread_local RequestPaceScope* t_scope = nullptr;
+
+std::chrono::steady_clock::duration IntervalOf(double perSecond) {
+    if (!(perSecond > 0)) return std::chrono::steady_clock::duration::zero();
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
+}
+
+}  // namespace
+
+RequestPace::RequestPace(double perSecond) : m_perSecond(perSecond), m_interval(IntervalOf(perSecond)) {}
+
+bool RequestPace::Take(const std::string& site, bool paced) {
+    std::chrono::steady_clock::time_point turn;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopped.contains(site)) return false;
+        if (!paced || m_interval == std::chrono::steady_clock::duration::zero()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        auto& next = m_nextTurn[site];
+        turn = std::max(now, next);
+        next = turn + m_interval;
+    }
+    std::this_thread::sleep_until(turn);
+    return !IsStopped(site);
+}
+
+void RequestPace::Stop(const std::string& site) {
+    std::lock_guard lock(m_mutex);
+    m_stopped.insert(site);
+}
+
+bool RequestPace::IsStopped(const std::string& site) const {
+    std::lock_guard lock(m_mutex);
+    return m_stopped.contains(site);
+}
+
+RequestPaceScope::RequestPaceScope(RequestPace& pace, bool paced) : m_outer(t_scope), m_pace(pace), m_paced(paced) {
+    t_scope = this;
+}
+
+RequestPaceScope::~RequestPaceScope() { t_scope = m_outer; }
+
+bool TakeRequestTurn(const std::string& host) {
+    RequestPaceScope* scope = t_scope;
+    return scope == nullptr || scope->m_pace.Take(SiteOf(host), scope->m_paced);
+}
+
+}  // namespace kestrane

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// How fast a run asks one site, shared by every thread of the run: at most a
+// given number of requests a second to each site (a registrable domain), and
+// none at all to a site once it has said it limits us, wants a captcha or has
+// banned this address. Sites that ban accounts for going too fast are asked
+// politely.
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace kestrane {
+
+class RequestPace {
+public:
+    // `perSecond` requests a second to each paced site; 0 or less: no limit.
+    explicit RequestPace(double perSecond);
+
+    // Waits until a request to `site` may go, when `paced`, and takes its
+    // turn. False, at once or when the wait ends, when the site is stopped:
+    // no request may go.
+    bool Take(const std::string& site, bool paced);
+    // No further request to `site` goes in this run.
+    void Stop(const std::string& site);
+    bool IsStopped(const std::string& site) const;
+    double PerSecond() const { return m_perSecond; }
+
+private:
+    const double m_perSecond;
+    const std::chrono::steady_clock::duration m_interval;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_nextTurn;
+    std::set<std::string> m_stopped;
+};
+
+// Makes `pace` the one every page fetch on this thread takes its turns from,
+// for this object's life; `paced` false: the turns are not waited for, but a
+// stopped site still gets no request.
+class RequestPaceScope {
+public:
+    RequestPaceScope(RequestPace& pace, bool paced);
+    ~RequestPaceScope();
+    RequestPaceScope(const RequestPaceScope&) = delete;
+    RequestPaceScope& operator=(const RequestPaceScope&) = delete;
+
+private:
+    RequestPaceScope* m_outer;
+    friend bool TakeRequestTurn(const std::string& host);
+    RequestPace& m_pace;
+    bool m_paced;
+};
+
+// Takes a turn for a request to `host` from this thread's RequestPace, for
+// the host's site (SiteOf); true at once when there is none. False when the
+// site is stopped.
+bool TakeRequestTurn(const std::string& host);
+
+}  // namespace kestrane
