@@ -359,6 +359,15 @@ std::vector<std::string> TodaysSite::CookiesAtFileServer() const {
     return m_cookiesAtFileServer;
 }
 
+std::string TodaysSite::SignedInCookieFile() const {
+    std::string file = "# Netscape HTTP Cookie File\n";
+    const std::pair<const char*, const char*> cookies[] = {{"BDUSS", kBduss}, {"STOKEN", kStoken}, {"BAIDUID", kBaiduid}};
+    for (const auto& [name, value] : cookies) {
+        file += m_server.Address() + "\tFALSE\t/\tFALSE\t0\t" + name + "\t" + value + "\n";
+    }
+    return file;
+}
+
 std::vector<std::string> TodaysSite::FsIds(const std::string& id) {
     std::vector<std::string> ids;
     if (const auto entries = Entries(id)) {

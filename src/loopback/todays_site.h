@@ -61,6 +61,10 @@ public:
     // arrival. A client that keeps the site's cookies to the site leaves it empty.
     std::vector<std::string> CookiesAtFileServer() const;
 
+    // A signed-in user's cookies for the site's host (kBduss, kStoken,
+    // kBaiduid), as a Netscape cookie file holds them.
+    std::string SignedInCookieFile() const;
+
     // The fs_ids of the entries of share `id`, in the order of its page; empty
     // for a share that lists no files.
     static std::vector<std::string> FsIds(const std::string& id);
