@@ -6,12 +6,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,6 +204,36 @@ TEST(CliTest, TheDemoSiteGivesAFullParse) {
     for (const auto& [key, value] : object.items()) EXPECT_NE(value, "") << key;
     EXPECT_EQ(object.at("name"), "演示文件.txt");
     EXPECT_EQ(object.at("md5"), "767dbc044c255a5f0ffb61acac8c6c59");
+}
+
+// The demo's third line is a cookie file for today's site: its owner's alone,
+// and gone with its directory once the site stops, however it is stopped.
+TEST(CliTest, TheDemoSitesCookieFileIsPrivateAndGoesWithTheSite) {
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(stop);
+        test::ChildProcess site({KESTRANE_DEMO_SITE_PATH});
+        std::string share, today, cookies;
+        ASSERT_TRUE(site.ReadLine(share) && site.ReadLine(today) && site.ReadLine(cookies)) << site.Err();
+        const std::filesystem::path file = cookies;
+        EXPECT_EQ(file.filename(), "cookies.txt");
+        struct stat fileStat{}, dirStat{};
+        ASSERT_EQ(lstat(file.c_str(), &fileStat), 0);
+        ASSERT_EQ(lstat(file.parent_path().c_str(), &dirStat), 0);
+        EXPECT_TRUE(S_ISREG(fileStat.st_mode));
+        EXPECT_EQ(fileStat.st_mode & 07777, 0600u);
+        EXPECT_EQ(dirStat.st_mode & 07777, 0700u);
+        std::ifstream in(file);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content,
+                  "# Netscape HTTP Cookie File\n"
+                  "127.0.0.1\tFALSE\t/\tFALSE\t0\tBDUSS\tbduss-0123\n"
+                  "127.0.0.1\tFALSE\t/\tFALSE\t0\tSTOKEN\tstoken-4567\n"
+                  "127.0.0.1\tFALSE\t/\tFALSE\t0\tBAIDUID\tbaiduid-89AB:FG=1\n");
+        EXPECT_TRUE(today.starts_with("http://127.0.0.1:")) << today;
+        ASSERT_EQ(kill(site.Pid(), stop), 0);
+        EXPECT_EQ(site.Wait(), 0);
+        EXPECT_FALSE(std::filesystem::exists(file.parent_path())) << file;
+    }
 }
 
 TEST(CliTest, WrongUsageExitsWithTwo) {

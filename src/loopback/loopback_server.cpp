@@ -32,6 +32,7 @@ bool ReadRequest(int fd, ServedRequest& req, const std::atomic<bool>& stopping) 
         if (n <= 0) return false;
         data.append(buf, static_cast<std::size_t>(n));
         if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
+            req.received = std::chrono::steady_clock::now();
             req.head = data.substr(0, headEnd);
             std::size_t lineEnd = req.head.find("\r\n");
             const std::string requestLine = req.head.substr(0, lineEnd);

@@ -25,6 +25,7 @@ struct ServedRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string head;  // the request line and headers as received
     std::string body;
+    std::chrono::steady_clock::time_point received{};  // when the request head had been read
     // The first header of that name (case-insensitive), or "" when absent.
     std::string Header(const std::string& name) const;
     bool HasHeader(const std::string& name) const;
