@@ -33,13 +33,14 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 for _ in $(seq 300); do
-  [ "$(wc -l <"$out")" -ge 2 ] && break
+  [ "$(wc -l <"$out")" -ge 3 ] && break
   kill -0 "$site" 2>/dev/null || break
   sleep 0.1
 done
 share=$(sed -n 1p "$out")
 today=$(sed -n 2p "$out")
-if [ -z "$share" ] || [ -z "$today" ]; then
+cookies=$(sed -n 3p "$out")
+if [ -z "$share" ] || [ -z "$today" ] || [ -z "$cookies" ]; then
   echo "run: the demo site did not start" >&2
   exit 1
 fi
@@ -52,3 +53,7 @@ echo "\$ kestrane-cli $today"
 # Today's site gives its direct link only to a signed-in user: the details
 # come, with the reason on standard error, and exit status 3.
 build/src/kestrane-cli "$today" || true
+echo
+echo "the same, signed in with the demo's cookies file: $cookies"
+echo "\$ kestrane-cli --cookies $cookies $today"
+build/src/kestrane-cli --cookies "$cookies" "$today"

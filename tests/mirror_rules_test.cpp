@@ -15,24 +15,7 @@
 namespace kestrane {
 namespace {
 
-TEST(MirrorRulesTest, SitesFollowThePublicSuffixList) {
-    const struct {
-        const char* a;
-        const char* b;
-        bool same;
-    } cases[] = {
-        {"pan.example.com", "d.example.com", true},    {"PAN.Example.COM.", "pan.example.com", true},
-        {"a.bbc.co.uk", "b.bbc.co.uk", true},          {"bbc.co.uk", "other.co.uk", false},
-        {"alice.github.io", "bob.github.io", false},   {"d.pcs.baidu.com", "pan.baidu.com", true},
-        {"pan.baidu.com", "x.baidupcs.com", false},    {"127.0.0.1", "127.0.0.1", true},
-        {"127.0.0.1", "127.0.0.2", false},             {"10.0.0.1", "0.1", false},
-        {"[::1]", "::1", true},                        {"[::1]", "[0:0::1]", true},
-        {"localhost", "localhost", true},              {"localhost", "a.localhost", false},
-        {"example.com", "example.com.evil.net", false}, {"", "", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SameSite(c.a, c.b), c.same) << c.a << " / " << c.b;
-    EXPECT_EQ(SiteOf("www.bbc.co.uk"), "bbc.co.uk");
-    EXPECT_EQ(SiteOf("127.0.0.1"), "127.0.0.1");
+TEST(MirrorRulesTest, CredentialHeadersAreKnownByName) {
     for (const char* h : {"Cookie: a=b", "cookie:a", "AUTHORIZATION: Basic x", "Proxy-Authorization: y"}) {
         EXPECT_TRUE(IsCredentialHeader(h)) << h;
     }

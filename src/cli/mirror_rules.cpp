@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/mirror_rules.h"
 
-#include <libpsl.h>
-
 #include <optional>
 
 #include "cli/output_format.h"
 #include "net/curl_network_guard.h"
-#include "net/host_addresses.h"
 #include "net/network_policy.h"
 #include "net/redirect_walk.h"
 #include "resolve/http_address.h"
@@ -16,31 +13,6 @@
 namespace kestrane {
 
 namespace {
-
-// The newest Public Suffix List on the system: Debian's publicsuffix package
-// when it is newer than the list built into libpsl.
-const psl_ctx_t* SuffixList() {
-    static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest != nullptr ? latest : psl_builtin();
-    }();
-    return list;
-}
-
-// `host` lower-cased, without brackets or a final dot; an IP address in its
-// one canonical spelling.
-std::string CanonicalHost(std::string host) {
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    while (!host.empty() && host.back() == '.') host.pop_back();
-    if (std::string address = CanonicalIpText(host); !address.empty()) return address;
-    char* lower = nullptr;
-    if (psl_str_to_utf8lower(host.c_str(), nullptr, nullptr, &lower) == PSL_SUCCESS && lower != nullptr) {
-        std::string out(lower);
-        psl_free_string(lower);
-        return out;
-    }
-    return AsciiLower(host);
-}
 
 std::string HeaderName(const std::string& header) { return header.substr(0, header.find(':')); }
 
@@ -56,22 +28,6 @@ bool IsCredentialHeader(const std::string& header) {
     const std::string name = HeaderName(header);
     return EqualIgnoringAsciiCase(name, "cookie") || EqualIgnoringAsciiCase(name, "authorization") ||
            EqualIgnoringAsciiCase(name, "proxy-authorization");
-}
-
-std::string SiteOf(const std::string& host) {
-    const std::string canonical = CanonicalHost(host);
-    if (ClassifyIpText(canonical)) return canonical;
-    const psl_ctx_t* list = SuffixList();
-    const char* domain = list != nullptr ? psl_registrable_domain(list, canonical.c_str()) : nullptr;
-    return domain != nullptr ? std::string(domain) : canonical;
-}
-
-bool SameSite(const std::string& a, const std::string& b) {
-    const std::string ca = CanonicalHost(a), cb = CanonicalHost(b);
-    if (ca.empty() || cb.empty()) return false;
-    if (ca == cb) return true;
-    if (ClassifyIpText(ca) || ClassifyIpText(cb)) return false;
-    return SiteOf(ca) == SiteOf(cb);
 }
 
 MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>& headers) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/parse_result.h"
+#include "net/site_names.h"  // SiteOf, SameSite: the credential rule's sites
 
 namespace kestrane {
 
@@ -40,14 +41,5 @@ MirrorVerdict JudgeMirrors(const ParseResult& r, const std::vector<std::string>&
 // True for a "Name: value" header whose name is Cookie, Authorization or
 // Proxy-Authorization, in any letter case.
 bool IsCredentialHeader(const std::string& header);
-
-// The registrable domain of `host` (lower case; "example.com" for
-// "a.b.example.com", "bbc.co.uk" for "www.bbc.co.uk"); the host itself for an
-// IP address or a name that has none (a public suffix, "localhost").
-std::string SiteOf(const std::string& host);
-
-// True when `a` and `b` are the same host (letter case, a final dot and the
-// way an IP address is written aside) or share a registrable domain.
-bool SameSite(const std::string& a, const std::string& b);
 
 }  // namespace kestrane

@@ -1,53 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "http/cookie_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <optional>
 #include <string_view>
 #include <unordered_set>
 
 #include "files/ini_reader.h"
 #include "files/profile_file.h"
+#include "files/small_file.h"
 
 namespace kestrane {
 
 namespace {
 
 std::string IndexKey(const Text& host, const Text& name) { return host.Str() + '\0' + name.Str(); }
-
-// The bytes of the regular file `fileName`, at most kMaxCookieFileBytes of
-// them. A FIFO, device or socket is refused before a byte is read: opening
-// does not wait for a writer (O_NONBLOCK) nor take a terminal (O_NOCTTY), and
-// reading one could last forever or never end.
-std::optional<std::string> ReadCookieFile(const Text& fileName) {
-    const int fd = ::open(fileName.CStr(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kMaxCookieFileBytes) {
-        bytes.emplace();
-        bytes->reserve(static_cast<std::size_t>(st.st_size));
-        // The file may grow while it is read: the cap holds for what is read.
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || bytes->size() + static_cast<std::size_t>(n) > kMaxCookieFileBytes) {
-                bytes.reset();
-                break;
-            }
-            if (n == 0) break;
-            bytes->append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
 
 }  // namespace
 
@@ -123,12 +89,13 @@ void CookieStore::ReadLine(const IniLine& line, Text& section) {
 }
 
 bool CookieStore::LoadFromFile(const Text& fileName) {
-    const std::optional<std::string> bytes = ReadCookieFile(fileName);
-    if (!bytes) return false;
+    // A FIFO, device or socket is never read: the load must not wait for a writer.
+    const SmallFileRead read = ReadSmallRegularFile(fileName.Str(), kMaxCookieFileBytes);
+    if (!read.file) return false;
     // The profile file's key writes read the file the same way, so a key a
     // save wrote is read back where the save put it.
     Text section;
-    for (const IniFileLine& line : SplitIniFile(*bytes)) ReadLine(ReadIniFileLine(line.text), section);
+    for (const IniFileLine& line : SplitIniFile(read.file->bytes)) ReadLine(ReadIniFileLine(line.text), section);
     return true;
 }
 
