@@ -73,7 +73,7 @@ TEST(SignedLinkTest, SignAnswersAreReadWithSuspicion) {
 TEST(SignedLinkTest, LinkAnswersKeepOnlyUsableLinks) {
     const std::string body = R"({"errno":0,"list":[)"
                              R"({"fs_id":1099511627776123,"dlink":"https:\/\/d.pcs.example\/file\/1?fid=1&expires=8h","server_filename":"a.txt","size":5,"md5":"0123456789abcdef0123456789abcdef"},)"
-                             R"({"fs_id":2,"dlink":"javascript:alert(1)","server_filename":"b"},)"
+                             R"x({"fs_id":2,"dlink":"javascript:alert(1)","server_filename":"b"},)x"
                              R"({"fs_id":3,"dlink":"http://d.example/a b"},)"
                              R"({"fs_id":4,"dlink":"http://d.example/\r\nx"},)"
                              R"({"fs_id":"5x","dlink":"http://d.example/5"},)"

@@ -61,9 +61,9 @@ private:
     // entry counts as one without a link.
     // One file's result, and what became of it on its way to aria2.
     struct FileResult {
-        ParseResult result;
-        MirrorVerdict mirrors;  // when handed over to aria2: the mirrors that may go
-        std::string aria2Error;
+        ParseResult result{};
+        MirrorVerdict mirrors{};  // when handed over to aria2: the mirrors that may go
+        std::string aria2Error{};
     };
     struct Entry {
         std::string given;

@@ -31,7 +31,7 @@ struct Aria2Download {
     std::string checksum;           // "md5=<lower-case hex>" when the MD5 is 32 hexadecimal digits
     // Headers this download needs of its own, before any --header: the
     // download agent's, for a signed-in link's file servers.
-    std::vector<std::string> headers;
+    std::vector<std::string> headers{};
 };
 
 // `address` as aria2 takes it: an absolute http or https URL with the bytes

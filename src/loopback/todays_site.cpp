@@ -458,13 +458,13 @@ Reply TodaysSite::AnswerLink(const ServedRequest& request) {
     // The sign is "<share id>.<n>", the share's n-th sign.
     const std::size_t dot = sign->rfind('.');
     const std::string id = sign->substr(0, dot);
-    const auto n = dot == std::string::npos ? std::nullopt : NumberAfter(*sign, id + ".");
+    const long n = dot == std::string::npos ? 0 : NumberAfter(*sign, id + ".").value_or(0);
     {
         std::lock_guard lock(m_mutex);
         const auto issued = m_signsIssued.find(id);
-        if (!n || *n < 1 || issued == m_signsIssued.end() || *n > static_cast<long>(issued->second)) return Errno(2);
+        if (n < 1 || issued == m_signsIssued.end() || n > static_cast<long>(issued->second)) return Errno(2);
     }
-    if ((id == "signexpired" && *n == 1) || id == "signexpired2") return Errno(112);
+    if ((id == "signexpired" && n == 1) || id == "signexpired2") return Errno(112);
     if (const auto answer = NumberAfter(id, "errno")) return Errno(*answer);
     const auto entries = Entries(id);
     if (!entries) return Errno(116);

@@ -13,10 +13,10 @@
 namespace kestrane {
 
 struct ShareLocation {
-    std::string origin;  // scheme, host and port as the share address has them: "https://pan.example:8443"
-    std::string host;    // the host alone, as libcurl writes it ("pan.example", "[::1]")
-    std::string surl;    // the share's id without its leading "1" ("/s/1AbC" → "AbC"); empty when none
-    std::string code;    // the address's pwd= query when it is an extraction code; else empty
+    std::string origin{};  // scheme, host and port as the share address has them: "https://pan.example:8443"
+    std::string host{};    // the host alone, as libcurl writes it ("pan.example", "[::1]")
+    std::string surl{};    // the share's id without its leading "1" ("/s/1AbC" → "AbC"); empty when none
+    std::string code{};    // the address's pwd= query when it is an extraction code; else empty
 };
 
 // The location of the http or https share address `address`: its id from a

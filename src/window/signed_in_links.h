@@ -23,10 +23,10 @@ struct SignedInRequest {
 };
 
 struct LinkedFile {
-    ShareEntry entry;  // as the share's page lists it
-    std::string address1, address2, address3;  // the direct link and where it redirects; empty when none
-    std::string expires;                        // the link's expiry, ISO 8601 UTC; empty when it says none
-    std::optional<NoLinkReason> noLink;         // why this file has no usable link
+    ShareEntry entry{};  // as the share's page lists it
+    std::string address1{}, address2{}, address3{};  // the direct link and where it redirects; empty when none
+    std::string expires{};                            // the link's expiry, ISO 8601 UTC; empty when it says none
+    std::optional<NoLinkReason> noLink{};             // why this file has no usable link
 };
 
 struct SignedInLinks {
