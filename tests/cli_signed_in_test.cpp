@@ -310,5 +310,35 @@ TEST_F(CliSignedInTest, RequestsToOneSiteTakeTurnsAcrossJobs) {
     EXPECT_GE(took, std::chrono::milliseconds(50) * static_cast<long>(turns - 1));
 }
 
+// A public share's link may not turn this machine's downloader against
+// loopback: a hop that leads there is refused by the private-network rule,
+// no request reaches it, and aria2 gets no mirror.
+TEST(CliSignedInPublicShareTest, ALinkThatLeadsToLoopbackIsRefused) {
+    loopback::PageServer inside("127.0.0.1");
+    inside.SetPage("/file/1", "secret");
+    const struct {
+        std::string what;
+        std::string fileAddress;
+        bool linkInside;
+    } cases[] = {
+        {"the link itself on loopback", "10.77.0.11", true},
+        {"the link's file server on loopback", "127.0.0.2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TodaysSite site("203.0.113.10", 0, c.fileAddress);
+        if (c.linkInside) site.SetDirectLinkOrigin(inside.Url("/").substr(0, inside.Url("/").size() - 1));
+        const CookiesFile cookies(SignInLines("203.0.113.10"));
+        const CliRun r = RunCli({"--cookies", cookies.Path(), "--rate", "0", "--aria2", site.ShareUrl("mset")});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_EQ(r.out, "# no mirror allowed: " + site.ShareUrl("mset") + "\n");
+        EXPECT_NE(r.err.find("is a loopback address"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("no mirror may be handed to aria2"), std::string::npos) << r.err;
+        EXPECT_TRUE(site.FileServer().Requests().empty() || !c.linkInside);
+        for (const ServedRequest& q : site.FileServer().Requests()) EXPECT_FALSE(q.target.starts_with("/node/"));
+    }
+    EXPECT_TRUE(inside.Server().Requests().empty());
+}
+
 }  // namespace
 }  // namespace kestrane

@@ -354,6 +354,19 @@ void TodaysSite::SetDownloadAgent(std::string agent) {
     m_downloadAgent = std::move(agent);
 }
 
+void TodaysSite::SetDirectLinkOrigin(std::string origin) {
+    std::lock_guard lock(m_mutex);
+    m_directLinkOrigin = std::move(origin);
+}
+
+std::string TodaysSite::DirectLinkOrigin() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_directLinkOrigin.empty()) return m_directLinkOrigin;
+    std::string origin = m_server.Url("/");
+    origin.pop_back();
+    return origin;
+}
+
 std::vector<std::string> TodaysSite::CookiesAtFileServer() const {
     std::lock_guard lock(m_mutex);
     return m_cookiesAtFileServer;
@@ -496,7 +509,7 @@ Reply TodaysSite::AnswerLink(const ServedRequest& request) {
         for (const Entry& e : *entries) {
             if (e.fsId != fsId) continue;
             list += std::string(list.empty() ? "" : ",") + "{\"fs_id\":" + e.fsId +
-                    ",\"dlink\":" + JsonText(m_server.Url("/file/" + e.fsId + "?" + LinkQuery(e.fsId))) +
+                    ",\"dlink\":" + JsonText(DirectLinkOrigin() + "/file/" + e.fsId + "?" + LinkQuery(e.fsId)) +
                     ",\"server_filename\":" + JsonText(e.name) + ",\"size\":" + std::to_string(kFileSize) +
                     ",\"md5\":\"" + (e.isDir ? "" : kFileMd5) + "\",\"isdir\":" + (e.isDir ? "1" : "0") + "}";
         }

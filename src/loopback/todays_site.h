@@ -57,6 +57,9 @@ public:
     // The User-Agent the direct link and the file server accept from now on
     // (kDownloadAgent until changed). Safe to call while requests are served.
     void SetDownloadAgent(std::string agent);
+    // Where the direct links point from now on ("http://host:port"); empty:
+    // the site itself, which answers them. Safe to call while requests are served.
+    void SetDirectLinkOrigin(std::string origin);
     // Every Cookie header value the file server has received, in order of
     // arrival. A client that keeps the site's cookies to the site leaves it empty.
     std::vector<std::string> CookiesAtFileServer() const;
@@ -97,10 +100,12 @@ private:
     Reply AnswerDirectLink(const ServedRequest& request);
     Reply AnswerFileServer(const ServedRequest& request);
     bool IsDownloadAgent(const ServedRequest& request) const;
+    std::string DirectLinkOrigin() const;
 
     mutable std::mutex m_mutex;
     std::map<std::string, unsigned> m_signsIssued;  // by share id: how many signs were issued for it
     std::string m_downloadAgent = kDownloadAgent;
+    std::string m_directLinkOrigin;
     std::vector<std::string> m_cookiesAtFileServer;
     // Last, so that the state above is there before the first request and
     // outlives the last; the file server first, as the site's answers name it.

@@ -204,7 +204,7 @@ PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
         options.Set(CURLOPT_HTTPGET, 1L);
     }
     CurlNetworkGuard guard(options, CurrentNetworkPolicy(), GuardedRequest::kSharePage, ProxyRoute::FromEnvironment(),
-                           "the share page's redirect");
+                           request.what);
     if (!options.Ok()) {
         curl_easy_reset(h);
         outcome.failure = PageFetchFailure::kTransferFailed;

@@ -56,6 +56,9 @@ struct PageRequest {
     // that cap. A request that wants only a redirect's address or an error's
     // words need not read a whole file.
     std::size_t maxBytes = 0;
+    // What the request is, in a refusal of the private-network rule
+    // ("refused <what>: <address> is a loopback address, ...").
+    std::string what = "the share page's redirect";
 };
 
 struct PageFetchResult {

@@ -31,6 +31,7 @@ DownloadHop HopOnce(std::string_view url, const CookiesFor& cookiesFor, std::str
     if (cookiesFor) request.cookie = cookiesFor(url);
     request.followRedirects = false;
     request.maxBytes = kMaxHopBodyBytes;
+    request.what = "a hop of the direct link";
     PageFetchResult answer = ThisThreadsPageFetcher().Fetch(request);
     DownloadHop hop;
     hop.fetch = std::move(answer.outcome);

@@ -159,6 +159,7 @@ PageRequest MakeSignRequest(const SignedLinkRequest& request) {
     if (request.cookiesFor) page.cookie = request.cookiesFor(page.url.View());
     page.followRedirects = false;
     page.maxBytes = kMaxSignAnswerBytes;
+    page.what = "the sign's request";
     return page;
 }
 
@@ -183,6 +184,7 @@ PageRequest MakeLinkRequest(const SignedLinkRequest& request, const SignAnswer& 
     page.formBody = std::move(form);
     page.followRedirects = false;
     page.maxBytes = kMaxLinkAnswerBytes;
+    page.what = "the direct link's request";
     return page;
 }
 
