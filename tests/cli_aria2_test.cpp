@@ -20,6 +20,7 @@
 
 #include "cli/aria2_secret.h"
 #include "loopback/loopback_server.h"
+#include "loopback/todays_site.h"
 #include "net/curl_session.h"
 #include "support/cli_runner.h"
 #include "support/free_port.h"
@@ -149,6 +150,37 @@ TEST_F(CliAria2Test, HandsTheParseToAria2WhichDownloadsAndVerifiesIt) {
     const nlohmann::json failed = WaitUntilDone(wrong["result"]);
     EXPECT_EQ(failed.value("status", ""), "error") << failed.dump();
     EXPECT_EQ(failed.value("errorCode", ""), "32") << failed.dump();  // checksum validation failed
+}
+
+// A signed-in parse goes to aria2 as the file servers want it: their two
+// addresses and the download agent, never the direct link nor a cookie; aria2
+// downloads the file and checks its MD5.
+TEST_F(CliAria2Test, ASignedInParseGoesToAria2WithoutCookies) {
+    loopback::TodaysSite today;
+    const test::TempFile cookies(today.SignedInCookieFile());
+    const test::CliRun r = test::RunCli({"--json", "--aria2-rpc", rpc, "--aria2-secret", kSecret, "--cookies",
+                                         cookies.Path(), today.ShareUrl("mset")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto object = nlohmann::json::parse(r.out);
+    const std::string gid = object.at("gid");
+    const nlohmann::json options = Call(rpc, "aria2.getOption", {gid}).value("result", nlohmann::json::object());
+    const nlohmann::json files = Call(rpc, "aria2.getFiles", {gid}).value("result", nlohmann::json::array());
+    ASSERT_EQ(files.size(), 1u);
+    std::set<std::string> held;
+    for (const auto& u : files[0]["uris"]) held.insert(u.value("uri", ""));
+    EXPECT_EQ(held, (std::set<std::string>{object.at("address2"), object.at("address3")})) << files.dump();
+    EXPECT_NE(options.value("header", "").find(std::string("User-Agent: ") + loopback::TodaysSite::kDownloadAgent),
+              std::string::npos)
+        << options.dump();
+    EXPECT_EQ(options.value("checksum", ""), std::string("md5=") + loopback::TodaysSite::kFileMd5);
+    // Nothing the cookies hold reached aria2, the output or standard error.
+    for (const char* value : {loopback::TodaysSite::kBduss, loopback::TodaysSite::kStoken, loopback::TodaysSite::kBaiduid}) {
+        EXPECT_EQ((options.dump() + files.dump() + r.out + r.err).find(value), std::string::npos) << value;
+    }
+    const nlohmann::json done = WaitUntilDone(gid);
+    EXPECT_EQ(done.value("status", ""), "complete") << done.dump();
+    EXPECT_EQ(std::filesystem::file_size(dir / loopback::TodaysSite::kFileName), loopback::TodaysSite::kFileSize);
+    EXPECT_TRUE(today.CookiesAtFileServer().empty());
 }
 
 TEST_F(CliAria2Test, JsonCarriesTheGid) {

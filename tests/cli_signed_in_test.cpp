@@ -112,6 +112,12 @@ TEST_F(CliSignedInTest, GivesTheDirectLinkItsMirrorsAndTheDetails) {
     EXPECT_EQ(hops[0].Header("User-Agent"), TodaysSite::kDownloadAgent);
     // The file server's host matches no cookie: none reaches it.
     EXPECT_TRUE(site.CookiesAtFileServer().empty());
+
+    // No output form shows a cookie value.
+    ExpectNoCookieValue(r.out + r.err);
+    const CliRun plain = Run({site.ShareUrl("mset"), site.ShareUrl("folder")});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    ExpectNoCookieValue(plain.out + plain.err);
 }
 
 // A share with an extraction code sends its key as the link's sekey.

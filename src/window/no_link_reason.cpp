@@ -157,11 +157,6 @@ NoLinkReason ExplainNoLink(SiteVerdict verdict, std::optional<std::int64_t> erro
     return r;
 }
 
-bool StopsAskingTheSite(const NoLinkReason& reason) {
-    return reason.cause == NoLinkCause::kRateLimited || reason.cause == NoLinkCause::kCaptcha ||
-           reason.cause == NoLinkCause::kIpBanned;
-}
-
 std::string_view ReasonCode(const NoLinkReason& reason) { return WordsOf(reason.cause).code; }
 
 std::string DescribeInEnglish(const NoLinkReason& r) {

@@ -72,9 +72,6 @@ NoLinkReason ExplainNoLink(const TodaysShare& share);
 // The same for a verdict of the signed-in calls, with the errno behind it.
 NoLinkReason ExplainNoLink(SiteVerdict verdict, std::optional<std::int64_t> errorNumber, const PageFetchOutcome& fetch);
 
-// True for the reasons after which a run asks the site nothing more: it
-// limits, wants a captcha or has banned this address.
-bool StopsAskingTheSite(const NoLinkReason& reason);
 
 // "no-link", "could-not-connect", "login-required", ...: the same word for
 // the same cause in every version, for scripts to test.

@@ -49,12 +49,16 @@ void ShowDetails(const ShareEntry& entry, WindowSurface& window, ShareParse& par
     KeepDetails(entry, details, parse);
 }
 
+// A file without a link keeps the addresses the command left ("http://" and
+// nothing), as the window shows them.
 void KeepLinks(LinkedFile& file, ShareParse& parse) {
+    if (file.address1.empty() && !file.noLink) file.noLink = ExplainNoLink(SiteVerdict::kSiteError, std::nullopt, {});
+    parse.noLink = std::move(file.noLink);
+    if (file.address1.empty()) return;
     parse.address1 = std::move(file.address1);
     parse.address2 = std::move(file.address2);
     parse.address3 = std::move(file.address3);
     parse.expires = std::move(file.expires);
-    parse.noLink = std::move(file.noLink);
     parse.signedIn = true;
 }
 
@@ -69,16 +73,19 @@ void ShowSignedInLinks(const TodaysShare& share, const ShareParseRequest& reques
     if (links.files.empty()) return;  // folders only: the share's own reason stands
     parse.files.clear();
     LinkedFile& first = links.files.front();
-    window.SetText(编辑框_下载地址, Utf8ToAnsi(first.address1));
-    window.SetText(编辑框_下载地址2, Utf8ToAnsi(first.address2));
-    window.SetText(编辑框_下载地址3, Utf8ToAnsi(first.address3));
-    if (first.noLink || first.address1.empty()) {
-        if (!first.noLink) first.noLink = ExplainNoLink(SiteVerdict::kSiteError, std::nullopt, share.fetch);
+    if (!first.address1.empty()) {
+        window.SetText(编辑框_下载地址, Utf8ToAnsi(first.address1));
+        window.SetText(编辑框_下载地址2, Utf8ToAnsi(first.address2));
+        window.SetText(编辑框_下载地址3, Utf8ToAnsi(first.address3));
     }
+    const ShareParse noLinks = parse;  // the command's addresses, for a file without a link
     KeepLinks(first, parse);
     for (std::size_t i = 1; i < links.files.size(); ++i) {
         LinkedFile& file = links.files[i];
         ShareParse more;
+        more.address1 = noLinks.address1;
+        more.address2 = noLinks.address2;
+        more.address3 = noLinks.address3;
         KeepDetails(file.entry, DetailsOf(file.entry), more);
         KeepLinks(file, more);
         parse.moreFiles.push_back(std::move(more));
