@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "automation/component_library.h"
+#include "automation/component_object.h"
 #include "automation/dispatch.h"
 #include "text/code_page.h"
 #include "support/scoped_creation_failure.h"
@@ -108,6 +114,66 @@ TEST_F(AutomationTest, ConversionsOfArgumentsAndResults) {
     EXPECT_EQ(CallForInt(gadget, "Pi", CallKind::kGet), 3);  // truncated toward zero
     EXPECT_EQ(CallForObject(gadget, "Self", CallKind::kGet), gadget);
     EXPECT_EQ(CallForInt(gadget, "Add", CallKind::kMethod, {Variant(u" 7 ")}), 7);
+}
+
+// A number passed where a whole one is wanted is rounded halves to even, as
+// std::nearbyint rounds, and must then fit 32 bits.
+TEST(ConvertVariantTest, WholeNumbersRoundHalvesToEvenAndFitThirtyTwoBits) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double in;
+        std::optional<std::int32_t> out;  // none: an overflow
+    };
+    const Case cases[] = {
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {0.5, 0},
+        {-0.5, 0},
+        {0.49999999999999994, 0},
+        {1.4999999999999998, 1},
+        {2147483647.49, 2147483647},
+        {2147483647.5, std::nullopt},
+        {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
+        {-2147483649.5, std::nullopt},
+        {4503599627370497.0, std::nullopt},
+        {1e300, std::nullopt},
+        {kInf, std::nullopt},
+        {-kInf, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        const ConvertedValue v = ConvertVariant(Variant(c.in), ParamKind::kInt);
+        if (c.out) {
+            ASSERT_TRUE(v.value);
+            EXPECT_EQ(v.value->Int(), *c.out);
+        } else {
+            EXPECT_FALSE(v.value);
+            EXPECT_EQ(v.why, CallOutcome::kOverflow);
+        }
+    }
+
+    // Whole and half numbers, the doubles either side of them and numbers of
+    // any size up to 2^34 either way, against std::nearbyint itself.
+    std::mt19937_64 random(20261213);
+    std::uniform_int_distribution<std::int64_t> halves(-(std::int64_t{1} << 35), std::int64_t{1} << 35);
+    std::uniform_real_distribution<double> fraction(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-4, 34);
+    std::uniform_int_distribution<int> nudge(-1, 1);
+    for (int i = 0; i < 200000; ++i) {
+        double d = i % 2 == 0 ? static_cast<double>(halves(random)) / 2 : std::ldexp(fraction(random), exponent(random));
+        if (const int n = nudge(random); n != 0) d = std::nextafter(d, n * kInf);
+        const double expected = std::nearbyint(d);
+        const ConvertedValue v = ConvertVariant(Variant(d), ParamKind::kInt);
+        if (expected >= std::numeric_limits<std::int32_t>::min() && expected <= std::numeric_limits<std::int32_t>::max()) {
+            ASSERT_TRUE(v.value) << d;
+            ASSERT_EQ(v.value->Int(), static_cast<std::int32_t>(expected)) << d;
+        } else {
+            ASSERT_FALSE(v.value) << d;
+        }
+    }
 }
 
 TEST_F(AutomationTest, CreationCopyAndReleaseRecordNothing) {

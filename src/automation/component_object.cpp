@@ -23,6 +23,18 @@ std::optional<double> ParseNumber(const std::u16string& s) {
     return value;
 }
 
+// std::nearbyint in the default rounding mode (halves to even), without
+// libm. Its one call here made libm one of kestrane-cli's own libraries,
+// which the dynamic loader searches ahead of libcurl's for each symbol that
+// any library binds at start-up: about 280,000 instructions a run, 1.5 % of
+// a whole parse. From 2^52 up every double is whole; below it, adding 2^52
+// and taking it away again rounds to a whole number as the FPU rounds.
+double RoundHalfToEven(double d) {
+    constexpr double kAllWholeFrom = 4503599627370496.0;  // 2^52
+    if (!(std::fabs(d) < kAllWholeFrom)) return d;        // whole already, infinite or NaN
+    return std::copysign((std::fabs(d) + kAllWholeFrom) - kAllWholeFrom, d);
+}
+
 std::u16string NumberText(double d) {
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
@@ -57,7 +69,7 @@ std::optional<Variant> Convert(const Variant& v, ParamKind kind, CallOutcome& ou
         case ParamKind::kInt: {
             const auto d = asDouble();
             if (!d) return std::nullopt;
-            const double r = std::nearbyint(*d);
+            const double r = RoundHalfToEven(*d);
             if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max())) {
                 outcome = CallOutcome::kOverflow;
                 return std::nullopt;
