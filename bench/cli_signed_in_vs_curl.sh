@@ -113,9 +113,10 @@ f, k, b, s = rows["signed-in-floor"], rows["kestrane-cli"], rows["floor+browser-
 print(f"kestrane-cli against the floor's five exchanges: wall {k[0]:.2f} / {f[0]:.2f} ms = {k[3]:.2f}x (per round {k[4]:.2f}x);"
       f" CPU {k[1]:.2f} / {f[1]:.2f} ms = {k[5]:.2f}x (per round {k[6]:.2f}x);"
       f" peak RSS {k[2]:.1f} / {f[2]:.1f} MB = {k[2] / f[2]:.2f}x")
-print(f"of kestrane-cli's extra {k[0] - f[0]:.2f} ms wall and {k[1] - f[1]:.2f} ms CPU, its two extra exchanges"
-      f" cost {b[0] - f[0]:.2f} ms wall and {b[1] - f[1]:.2f} ms CPU in the floor; the rest,"
-      f" {k[0] - b[0]:.2f} ms wall and {k[1] - b[1]:.2f} ms CPU, is kestrane-cli's own work")
+# Per-round ratios: a busy moment of the machine weighs on one round's
+# commands alike, where a difference of two medians takes it whole.
+print(f"kestrane-cli's seven exchanges made by the floor's program: wall {b[4]:.2f}x, CPU {b[6]:.2f}x the floor (per round);"
+      f" what kestrane-cli adds to those by its own work: wall about {k[4] / b[4]:.2f}x, CPU about {k[6] / b[6]:.2f}x")
 print(f"starting and stopping libcurl alone (libstdc++ loaded): {s[0]:.2f} ms wall, {s[1]:.2f} ms CPU, {s[2]:.1f} MB;"
       f" the floor's five exchanges beyond that: {f[0] - s[0]:.2f} ms wall, {f[1] - s[1]:.2f} ms CPU")
 PY
