@@ -3,6 +3,7 @@
 # Builds the release flavour with the benchmarks and runs all of them:
 # the page stages (Google Benchmark), hostile pages against a memmem pass,
 # a whole kestrane-cli parse against the curl floor (interleaved rounds),
+# a whole signed-in parse against its floor (one libcurl program),
 # a kestrane-cli batch with several --jobs, kestrane-cli's peak memory in
 # batches that could make it grow, and the window's start time and memory.
 # Run as root; not part of the test command. Commands run side by side, so
@@ -32,6 +33,9 @@ build-bench/bench/redirect_probe_bench 2>/dev/null
 echo
 echo "== a whole parse over loopback against the curl floor"
 bash bench/cli_vs_curl.sh
+echo
+echo "== a whole signed-in parse over loopback against its floor, one libcurl program"
+bash bench/cli_signed_in_vs_curl.sh
 echo
 echo "== a batch of 200 addresses, every response held 50 ms: --jobs 1, 16, 64"
 bash bench/cli_batch.sh
