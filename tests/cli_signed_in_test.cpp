@@ -298,6 +298,32 @@ TEST_F(CliSignedInTest, ABatchStopsAskingASiteThatLimitsIt) {
     }
 }
 
+// Under --jobs 16 too: once the site limits the run, the addresses whose
+// turn had not come are told so without a request, and what was answered stands.
+TEST_F(CliSignedInTest, ManyJobsStopAskingASiteThatLimitsIt) {
+    std::vector<std::string> args{"--json", "-j", "16", "--rate", "50", site.ShareUrl("limited")};
+    for (int i = 0; i < 40; ++i) args.push_back(site.ShareUrl("mset"));
+    const CliRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 3);
+    std::size_t limited = 0, linked = 0;
+    for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const auto object = nlohmann::json::parse(r.out.substr(start, end - start));
+        const std::string reason = object.value("reason", "");
+        EXPECT_TRUE(reason.empty() || reason == "rate-limited") << object;
+        (reason.empty() ? linked : limited) += 1;
+    }
+    EXPECT_EQ(limited + linked, 41u);
+    // Each worker may have been past its turn when the answer came; none asked
+    // the site again after that. Without the stop, 40 parses would make some
+    // 200 requests.
+    const auto requests = site.Server().Requests();
+    const auto answer = std::find_if(requests.begin(), requests.end(), [](const ServedRequest& q) {
+        return q.target == "/s/1limited";
+    });
+    ASSERT_NE(answer, requests.end());
+    EXPECT_LE(requests.end() - answer, 1 + 16 * 2);
+}
+
 // --rate holds across every job: the run cannot be faster than its turns.
 TEST_F(CliSignedInTest, RequestsToOneSiteTakeTurnsAcrossJobs) {
     const std::vector<std::string> ids{"mset", "yundata", "bare", "localsdata"};
@@ -339,11 +365,28 @@ TEST(CliSignedInPublicShareTest, ALinkThatLeadsToLoopbackIsRefused) {
         EXPECT_EQ(r.exitCode, 3);
         EXPECT_EQ(r.out, "# no mirror allowed: " + site.ShareUrl("mset") + "\n");
         EXPECT_NE(r.err.find("is a loopback address"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("no mirror may be handed to aria2"), std::string::npos) << r.err;
         EXPECT_TRUE(site.FileServer().Requests().empty() || !c.linkInside);
         for (const ServedRequest& q : site.FileServer().Requests()) EXPECT_FALSE(q.target.starts_with("/node/"));
     }
     EXPECT_TRUE(inside.Server().Requests().empty());
+}
+
+// A one-line Cookie header has no domain of its own: it goes to the share's
+// site only when that is the share site's own or this machine's, never to a
+// share on another public name (a look-alike of the site collecting sign-ins).
+TEST(CliSignedInPublicShareTest, AOneLineCookieGoesNowhereElse) {
+    const CookiesFile header(std::string("Cookie: BDUSS=") + TodaysSite::kBduss + "; STOKEN=" + TodaysSite::kStoken +
+                             "; BAIDUID=" + TodaysSite::kBaiduid + "\n");
+    TodaysSite lookalike("203.0.113.10");
+    const CliRun away = RunCli({"--json", "--rate", "0", "--cookies", header.Path(), lookalike.ShareUrl("mset")});
+    EXPECT_EQ(away.exitCode, 3);
+    EXPECT_EQ(nlohmann::json::parse(away.out).at("reason"), "cookies-stale");
+    for (const ServedRequest& q : lookalike.Server().Requests()) EXPECT_FALSE(q.HasHeader("Cookie")) << q.target;
+
+    TodaysSite own;  // on loopback: the user's own mirror
+    const CliRun here = RunCli({"--json", "--cookies", header.Path(), own.ShareUrl("mset")});
+    EXPECT_EQ(here.exitCode, 0) << here.err;
+    EXPECT_TRUE(own.CookiesAtFileServer().empty());
 }
 
 }  // namespace

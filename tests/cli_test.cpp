@@ -256,6 +256,12 @@ TEST(CliTest, WrongUsageExitsWithTwo) {
         {{"--aria2-rpc", "http://", "http://127.0.0.1/"}, "--aria2-rpc takes an http"},
         {{"--aria2-secret", "s", "http://127.0.0.1/"}, "--aria2-secret goes with --aria2-rpc"},
         {{"--aria2-rpc-proxy", "http://127.0.0.1/"}, "--aria2-rpc-proxy goes with --aria2-rpc"},
+        {{"--rate", "-1", "http://127.0.0.1/"}, "--rate takes a number"},
+        {{"--rate", "0.00000000001", "http://127.0.0.1/"}, "--rate takes a number of requests a second from 0.001"},
+        {{"--rate=1e3", "http://127.0.0.1/"}, "--rate takes a number"},
+        {{"--rate", "1001", "http://127.0.0.1/"}, "--rate takes a number"},
+        {{"--download-agent", "X", "http://127.0.0.1/"}, "--download-agent goes with --cookies"},
+        {{"--cookies", "", "http://127.0.0.1/"}, "--cookies takes the path"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -8,6 +8,7 @@
 
 #include "loopback/loopback_server.h"
 #include "loopback/todays_site.h"
+#include "site/cookie_jar.h"
 #include "support/recording_window.h"
 #include "window/parse_command.h"
 
@@ -74,6 +75,27 @@ TEST(ParseShareOnWindowTest, PastedTextInTheShareBoxGivesItsAddressAndCode) {
     EXPECT_EQ(ReasonCode(*parse.noLink), "login-required");
     EXPECT_EQ(window.Utf8Of(标签_MD5), TodaysSite::kFileMd5);
     EXPECT_EQ(AnsiToUtf8(window.GetText(编辑框_百度)), "");
+}
+
+// The window shows one file: a signed-in parse asks for that file's link and
+// follows that link alone, however many files the share holds.
+TEST(ParseShareOnWindowTest, ASignedInWindowAsksForTheFileItShows) {
+    TodaysSite site;
+    const CookieFileLoad load = ReadCookieText(site.SignedInCookieFile());
+    ASSERT_TRUE(load.jar);
+    RecordingWindow window;
+    window.SetChecked(单选框_百度网盘, 1);
+    window.SetText(编辑框_百度, Utf8ToAnsi(site.ShareUrl("many")));
+    const ShareParse parse = ParseShareOnWindow(window, {.given = site.ShareUrl("many"), .cookies = &*load.jar});
+    EXPECT_FALSE(parse.noLink);
+    EXPECT_EQ(parse.name, "f000.bin");
+    EXPECT_TRUE(parse.moreFiles.empty());
+    EXPECT_EQ(parse.filesNotAskedFor, 199u);
+    EXPECT_EQ(parse.skippedFolders, std::vector<std::string>{"dir"});
+    std::size_t hops = 0;
+    for (const auto& q : site.Server().Requests()) hops += q.target.starts_with("/file/") ? 1 : 0;
+    EXPECT_EQ(hops, 1u);
+    EXPECT_EQ(site.FileServer().Requests().size(), 1u);  // the file server's own hop, to address 3
 }
 
 TEST(ExtractionCodeForTest, TakesTheGivenCodeThenTheAddressThenThePastedText) {

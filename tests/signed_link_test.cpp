@@ -59,6 +59,9 @@ TEST(SignedLinkTest, SignAnswersAreReadWithSuspicion) {
         {R"({"errno":0,"data":{"sign":"s","timestamp":"1&x=2"}})", 0, "", ""},
         {R"({"errno":0,"data":{"sign":")" + std::string(2000, 'a') + R"(","timestamp":1}})", 0, "", ""},
         {"not json", std::nullopt, "", ""},
+        {R"({"errno":"-6"})", -6, "", ""},
+        {R"({"errno":18446744073709551610})", std::nullopt, "", ""},
+        {R"({"errno":"6x"})", std::nullopt, "", ""},
         {std::string(100000, '['), std::nullopt, "", ""},
     };
     for (const auto& c : cases) {
@@ -79,6 +82,7 @@ TEST(SignedLinkTest, LinkAnswersKeepOnlyUsableLinks) {
                              R"({"fs_id":"5x","dlink":"http://d.example/5"},)"
                              R"({"fs_id":6,"dlink":"http://d.example/6","isdir":1},)"
                              R"("not an object",)"
+                             R"({"fs_id":8,"dlink":"http://"},)"
                              R"({"fs_id":7,"dlink":"HTTP://d.example/7"}]})";
     const LinkAnswer a = ReadLinkAnswer(body);
     EXPECT_EQ(a.errorNumber, 0);

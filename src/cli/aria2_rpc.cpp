@@ -47,9 +47,9 @@ std::string Aria2AddUriRequest(const Aria2RpcEndpoint& endpoint, const Aria2Down
     nlohmann::ordered_json options = nlohmann::ordered_json::object();
     if (!download.out.empty()) options["out"] = download.out;
     if (!download.checksum.empty()) options["checksum"] = download.checksum;
-    std::vector<std::string> headers = download.headers;
-    headers.insert(headers.end(), endpoint.headers.begin(), endpoint.headers.end());
-    if (!headers.empty()) options["header"] = headers;
+    if (std::vector<std::string> headers = DownloadHeaders(download, endpoint.headers); !headers.empty()) {
+        options["header"] = headers;
+    }
     nlohmann::ordered_json params = nlohmann::ordered_json::array();
     if (!endpoint.secret.empty()) params.push_back("token:" + endpoint.secret);
     params.push_back(download.uris);

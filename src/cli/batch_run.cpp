@@ -11,6 +11,7 @@
 #include "net/network_policy.h"
 #include "net/curl_network_guard.h"
 #include "net/site_names.h"
+#include "window/signed_in_links.h"
 
 namespace kestrane {
 
@@ -160,10 +161,19 @@ ParseResult BatchRun::ParseOrStop(MemoryWindow& window, const Entry& entry) {
         std::lock_guard lock(m_stopMutex);
         m_stopReasons.emplace(site, *stopper);
         m_pace.Stop(site);
-    } else if (!r.HasLink()) {
-        // Another worker stopped the site while this parse ran: its requests
-        // were not sent, and the reason is that one.
-        if (const auto other = stoppedBy()) return toldAsStopped(*other);
+    } else if (const auto other = stoppedBy()) {
+        // Another worker stopped the site while this parse ran: a file whose
+        // request was not sent for that is told so, with that reason; what
+        // the site did answer stands.
+        const auto relabel = [&](ParseResult& file) {
+            if (file.failure.find(kNotAskedWords) == std::string::npos) return;
+            ParseResult told = toldAsStopped(*other);
+            file.failure = std::move(told.failure);
+            file.reasonCode = std::move(told.reasonCode);
+            file.errorNumber = told.errorNumber;
+        };
+        relabel(r);
+        for (ParseResult& more : r.moreFiles) relabel(more);
     }
     return r;
 }
@@ -226,6 +236,10 @@ void BatchRun::PrintResult(const Entry& entry) {
     for (const std::string& folder : entry.files.front().result.skippedFolders) {
         Report(address, "the folder \"" + folder + "\" is skipped: only the share's top-level files are given");
     }
+    if (const std::size_t more = entry.files.front().result.filesNotAskedFor; more > 0) {
+        Report(address, std::to_string(more) + " more file(s) were not asked for: at most " +
+                            std::to_string(kMaxLinkedFilesPerShare) + " files of a share get their links");
+    }
     for (const std::string& refusal : entry.files.front().result.refusals) Report(address, refusal);
     for (const FileResult& file : entry.files) PrintFile(entry, file);
 }
@@ -250,7 +264,8 @@ void BatchRun::PrintFile(const Entry& entry, const FileResult& file) {
     if (!result.HasLink()) {
         Report(subject, result.failure);
         m_withoutLink = true;
-    } else if (HandsOverToAria2(m_options) && MakeAria2Download(result, ChoicesFor(file))->uris.empty()) {
+    } else if (const auto download = MakeAria2Download(result, ChoicesFor(file));
+               HandsOverToAria2(m_options) && (!download || download->uris.empty())) {
         Report(subject, "no mirror may be handed to aria2");
         m_withoutLink = true;
     }

@@ -56,15 +56,15 @@ public:
     CliExitStatus Outcome() const;
 
 private:
-    // One address of the batch: the text as given, what was found in it, and
-    // the parse once a worker has done it. Until a parse fills it in, an
-    // entry counts as one without a link.
     // One file's result, and what became of it on its way to aria2.
     struct FileResult {
         ParseResult result{};
         MirrorVerdict mirrors{};  // when handed over to aria2: the mirrors that may go
         std::string aria2Error{};
     };
+    // One address of the batch: the text as given, what was found in it, and
+    // the parse once a worker has done it. Until a parse fills it in, an
+    // entry counts as one without a link.
     struct Entry {
         std::string given;
         PastedAddress pasted;

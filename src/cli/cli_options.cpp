@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "net/request_pace.h"
 #include "resolve/http_address.h"
 #include "site/share_location.h"
 #include "text/ascii.h"
@@ -228,6 +229,7 @@ std::optional<double> ParseRate(const char* text) {
     errno = 0;
     const double rate = std::strtod(text, &end);
     if (errno != 0 || *end != '\0' || !(rate >= 0) || rate > kMaxRate) return std::nullopt;
+    if (rate > 0 && rate < RequestPace::kMinRate) return std::nullopt;
     return rate;
 }
 
@@ -308,7 +310,7 @@ public:
                     m_options.rate = *rate;
                     return std::nullopt;
                 }
-                return UsageError{"--rate takes a number of requests a second from 0 (no limit) to 1000, not \"" +
+                return UsageError{"--rate takes a number of requests a second from 0.001 to 1000, or 0 (no limit), not \"" +
                                   std::string(value) + "\""};
             default: return UsageError{"unknown option"};  // getopt_long gives no other value here
         }

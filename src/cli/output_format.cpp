@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,18 @@ constexpr Field kFields[] = {
 constexpr std::span<const Field> kDetailFields = std::span(kFields).subspan(3);
 
 }  // namespace
+
+std::vector<std::string> DownloadHeaders(const Aria2Download& download, const std::vector<std::string>& given) {
+    const auto nameOf = [](const std::string& header) { return std::string_view(header).substr(0, header.find(':')); };
+    std::vector<std::string> out;
+    for (const std::string& own : download.headers) {
+        const bool named = std::any_of(given.begin(), given.end(),
+                                       [&](const std::string& g) { return EqualIgnoringAsciiCase(nameOf(g), nameOf(own)); });
+        if (!named) out.push_back(own);
+    }
+    out.insert(out.end(), given.begin(), given.end());
+    return out;
+}
 
 std::string Aria2Uri(const std::string& address) {
     if (!IsCompleteHttpAddress(address)) return {};
@@ -195,8 +208,7 @@ std::string FormatAria2(const ParseResult& r, const std::vector<std::string>& he
     out += "\n";
     if (!d->out.empty()) out += " out=" + d->out + "\n";
     if (!d->checksum.empty()) out += " checksum=" + d->checksum + "\n";
-    for (const std::string& header : d->headers) out += " header=" + header + "\n";
-    for (const std::string& header : headers) out += " header=" + header + "\n";
+    for (const std::string& header : DownloadHeaders(*d, headers)) out += " header=" + header + "\n";
     return out;
 }
 

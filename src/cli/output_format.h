@@ -34,6 +34,10 @@ struct Aria2Download {
     std::vector<std::string> headers{};
 };
 
+// The header lines a download goes with: its own (Aria2Download::headers)
+// that `given` (--header) does not name, then `given`: a user's header wins.
+std::vector<std::string> DownloadHeaders(const Aria2Download& download, const std::vector<std::string>& given);
+
 // `address` as aria2 takes it: an absolute http or https URL with the bytes
 // that would break a line (white space, controls) percent-encoded; empty when
 // it is no download address.

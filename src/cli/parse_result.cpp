@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "text/code_page.h"
+#include "window/signed_in_links.h"
 
 namespace kestrane {
 
@@ -44,6 +45,7 @@ ParseResult ResultOf(ShareParse& parse, const ShareInput& input) {
     if (r.signedIn) r.downloadAgent = input.downloadAgent;
     r.expires = std::move(parse.expires);
     r.skippedFolders = std::move(parse.skippedFolders);
+    r.filesNotAskedFor = parse.filesNotAskedFor;
     for (ShareParse& more : parse.moreFiles) r.moreFiles.push_back(ResultOf(more, input));
     return r;
 }
@@ -60,7 +62,8 @@ ParseResult ParseShare(MemoryWindow& window, const ShareInput& input) {
                                                    .code = input.code,
                                                    .clientAgent = input.clientAgent,
                                                    .cookies = input.cookies,
-                                                   .downloadAgent = input.downloadAgent});
+                                                   .downloadAgent = input.downloadAgent,
+                                                   .linkedFiles = kMaxLinkedFilesPerShare});
     ParseResult r = ResultOf(parse, input);
     r.shareClass = policy.ShareClass();
     r.refusals = policy.Refusals();

@@ -41,6 +41,8 @@ struct ParseResult {
     std::vector<ParseResult> moreFiles;
     // The share's top-level folders, which a signed-in parse passes over.
     std::vector<std::string> skippedFolders;
+    // Its files past the most a parse asks links for.
+    std::size_t filesNotAskedFor = 0;
     // The download aria2 took on for it, when it was handed to aria2 over RPC.
     std::optional<std::string> gid;
     // The class of the address the share page's first connection went to;

@@ -146,7 +146,7 @@ PageFetchResult PageFetcher::Fetch(const PageRequest& request) {
     }
     if (!TakeRequestTurn(page.host)) {
         outcome.failure = PageFetchFailure::kTransferFailed;
-        outcome.curlMessage = "not sent: this run asks that site nothing more";
+        outcome.curlMessage = kNotAskedWords;
         return result;
     }
     CURL* h = m_handle.get();

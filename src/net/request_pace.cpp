@@ -14,31 +14,34 @@ thread_local RequestPaceScope* t_scope = nullptr;
 
 std::chrono::steady_clock::duration IntervalOf(double perSecond) {
     if (!(perSecond > 0)) return std::chrono::steady_clock::duration::zero();
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
+    // Bounded before the cast: a tiny rate would overflow the clock's ticks.
+    const double seconds = 1.0 / std::max(perSecond, RequestPace::kMinRate);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
 
-RequestPace::RequestPace(double perSecond) : m_perSecond(perSecond), m_interval(IntervalOf(perSecond)) {}
+RequestPace::RequestPace(double perSecond) : m_interval(IntervalOf(perSecond)) {}
 
 bool RequestPace::Take(const std::string& site, bool paced) {
-    std::chrono::steady_clock::time_point turn;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopped.contains(site)) return false;
-        if (!paced || m_interval == std::chrono::steady_clock::duration::zero()) return true;
-        const auto now = std::chrono::steady_clock::now();
-        auto& next = m_nextTurn[site];
-        turn = std::max(now, next);
-        next = turn + m_interval;
-    }
-    std::this_thread::sleep_until(turn);
-    return !IsStopped(site);
+    std::unique_lock lock(m_mutex);
+    if (m_stopped.contains(site)) return false;
+    if (!paced || m_interval == std::chrono::steady_clock::duration::zero()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    auto& next = m_nextTurn[site];
+    const auto turn = std::max(now, next);
+    next = turn + m_interval;
+    // A stop wakes the wait: a stopped site's turns are not waited out.
+    m_stopChanged.wait_until(lock, turn, [&] { return m_stopped.contains(site); });
+    return !m_stopped.contains(site);
 }
 
 void RequestPace::Stop(const std::string& site) {
-    std::lock_guard lock(m_mutex);
-    m_stopped.insert(site);
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped.insert(site);
+    }
+    m_stopChanged.notify_all();
 }
 
 bool RequestPace::IsStopped(const std::string& site) const {

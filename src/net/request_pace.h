@@ -8,6 +8,7 @@
 // politely.
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -17,7 +18,9 @@ namespace kestrane {
 
 class RequestPace {
 public:
+    static constexpr double kMinRate = 0.001;  // one request in 1000 s
     // `perSecond` requests a second to each paced site; 0 or less: no limit.
+    // A rate below kMinRate is taken as kMinRate.
     explicit RequestPace(double perSecond);
 
     // Waits until a request to `site` may go, when `paced`, and takes its
@@ -27,12 +30,10 @@ public:
     // No further request to `site` goes in this run.
     void Stop(const std::string& site);
     bool IsStopped(const std::string& site) const;
-    double PerSecond() const { return m_perSecond; }
-
 private:
-    const double m_perSecond;
     const std::chrono::steady_clock::duration m_interval;
     mutable std::mutex m_mutex;
+    std::condition_variable m_stopChanged;
     std::map<std::string, std::chrono::steady_clock::time_point> m_nextTurn;
     std::set<std::string> m_stopped;
 };
@@ -53,6 +54,10 @@ private:
     RequestPace& m_pace;
     bool m_paced;
 };
+
+// What a request that was not sent because its site is stopped says, in its
+// outcome's words.
+inline constexpr const char* kNotAskedWords = "not sent: this run asks that site nothing more";
 
 // Takes a turn for a request to `host` from this thread's RequestPace, for
 // the host's site (SiteOf); true at once when there is none. False when the

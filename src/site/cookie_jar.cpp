@@ -186,10 +186,18 @@ bool IsHeaderLineForm(std::string_view firstLine) {
 
 std::string ErrorText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
+// RFC 7230's token: what a cookie's name may be (RFC 6265 4.1.1). A name
+// with a blank in it is a line of another shape taken apart wrongly.
+bool IsTokenName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return IsAsciiAlnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    });
+}
+
 }  // namespace
 
 bool IsJarCookie(const JarCookie& cookie) {
-    return !cookie.name.empty() && cookie.name.find('=') == std::string::npos && IsHeaderSafe(cookie.name) &&
+    return IsTokenName(cookie.name) && IsHeaderSafe(cookie.name) &&
            IsHeaderSafe(cookie.value) && cookie.name.size() + cookie.value.size() <= kMaxJarCookieBytes &&
            cookie.path.starts_with('/') && !HasControlByte(cookie.path) &&
            (cookie.domain.empty() || !CookieDomain(cookie.domain).empty());

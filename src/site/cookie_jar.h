@@ -24,12 +24,17 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrane {
+
+// The user's cookies for one request: the Cookie header value that goes to
+// `url`, or empty when none does.
+using CookiesFor = std::function<std::string(std::string_view url)>;
 
 struct JarCookie {
     std::string domain{};   // lower case, no leading dot; for a header-line cookie: empty (see HeaderFor)
@@ -45,8 +50,9 @@ struct JarCookie {
 inline constexpr std::size_t kMaxJarCookies = 3000;
 inline constexpr std::size_t kMaxJarCookieBytes = 8 * 1024;
 
-// True when `cookie` may go into a jar: a name and a value without a control
-// byte (0x00-0x1F, 0x7F) or ";", a name that is not empty and holds no "=",
+// True when `cookie` may go into a jar: a name that is a token (letters,
+// digits and !#$%&'*+-.^_`|~; no blank, no "="), a value without a control
+// byte (0x00-0x1F, 0x7F) or ";",
 // together at most kMaxJarCookieBytes; a path that begins "/" and holds no
 // control byte; a domain that is empty, an IP address, or labels of letters,
 // digits, "-" and "_" between dots (a leading dot, a final dot and letter

@@ -15,7 +15,7 @@ std::optional<std::int64_t> ErrorCodeOf(std::string_view body) {
         const nlohmann::json object = nlohmann::json::parse(body, nullptr, false);
         if (!object.is_object()) return std::nullopt;
         const auto it = object.find("error_code");
-        if (it != object.end() && it->is_number_integer()) return it->get<std::int64_t>();
+        if (it != object.end()) return WholeNumberOf(*it);
     } catch (const std::exception&) {
         // No JSON that can be read: no error code.
     }

@@ -3,6 +3,7 @@
 
 #include "net/curl_session.h"
 #include "net/curl_string.h"
+#include "net/site_names.h"
 #include "text/ascii.h"
 
 namespace kestrane {
@@ -69,6 +70,8 @@ std::optional<ShareLocation> LocateShare(std::string_view address) {
     if (const auto pwd = QueryValue(parts->query, "pwd"); pwd && IsExtractionCode(*pwd)) share.code = *pwd;
     return share;
 }
+
+bool IsTheSitesOwnHost(std::string_view host) { return !host.empty() && SiteOf(std::string(host)) == "baidu.com"; }
 
 bool IsExtractionCode(std::string_view code) {
     if (code.size() != 4) return false;

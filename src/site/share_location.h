@@ -24,6 +24,10 @@ struct ShareLocation {
 // and "-". Nothing when `address` is no http or https address.
 std::optional<ShareLocation> LocateShare(std::string_view address);
 
+// True when `host` is one of the share site's own (its registrable domain is
+// baidu.com): the site the user's one-line Cookie header belongs to.
+bool IsTheSitesOwnHost(std::string_view host);
+
 // True when `code` can be an extraction code: four ASCII letters or digits.
 bool IsExtractionCode(std::string_view code);
 

@@ -2,9 +2,13 @@
 #include "site/signed_link.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "net/curl_session.h"
+#include "net/curl_string.h"
 #include "site/share_data.h"
 #include "text/ascii.h"
 
@@ -66,18 +70,37 @@ bool AllDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(),
 // would break a line or a header, of a sane length.
 bool IsUsableLink(std::string_view link) {
     const bool http = StartsWithIgnoringAsciiCase(link, "http://") || StartsWithIgnoringAsciiCase(link, "https://");
-    return http && link.size() <= kMaxLinkBytes && IsPrintableAscii(link);
+    if (!http || link.size() > kMaxLinkBytes || !IsPrintableAscii(link)) return false;
+    // A host to ask, as libcurl reads the address.
+    const CurlUrl parsed(curl_url());
+    const std::string raw(link);
+    return parsed && curl_url_set(parsed.get(), CURLUPART_URL, raw.c_str(), 0) == CURLUE_OK &&
+           !UrlPart(parsed.get(), CURLUPART_HOST).value_or("").empty();
 }
+
+}  // namespace
+
+std::optional<std::int64_t> WholeNumberOf(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        const std::uint64_t n = value.get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(n);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_string()) {
+        const std::string& s = value.get_ref<const std::string&>();
+        std::int64_t n = 0;
+        const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (!s.empty() && error == std::errc() && end == s.data() + s.size()) return n;
+    }
+    return std::nullopt;
+}
+
+namespace {
 
 std::optional<std::int64_t> ErrorNumberOf(const nlohmann::json& object) {
     const auto it = object.find("errno");
-    if (it == object.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<std::int64_t>();
-    if (it->is_string()) {
-        const std::string& s = it->get_ref<const std::string&>();
-        if (AllDigits(s) && s.size() < 18) return std::stoll(s);
-    }
-    return std::nullopt;
+    return it == object.end() ? std::nullopt : WholeNumberOf(*it);
 }
 
 // What one request's exchange says before its body is read: nothing when the
@@ -221,9 +244,9 @@ SignedLinks AskForLinks(const SignedLinkRequest& request) {
             return fail(out.fetch.failure == PageFetchFailure::kHttpStatus ? SiteVerdict::kNoAnswer : SiteVerdict::kSiteError);
         }
         out.links = std::move(answer.links);
-        return out;
+        break;
     }
-    return out;  // not reached: the second attempt returns
+    return out;
 }
 
 }  // namespace kestrane

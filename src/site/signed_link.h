@@ -13,15 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "net/page_fetch.h"
+#include "site/cookie_jar.h"
 #include "site/share_location.h"
 #include "site/site_verdict.h"
 
 namespace kestrane {
-
-// The user's cookies for a request: the Cookie header value that goes to
-// `url`, or empty when none does.
-using CookiesFor = std::function<std::string(std::string_view url)>;
 
 // The agent the site answers the sign's request for.
 inline constexpr const char* kSignAgent = "netdisk;pan.baidu.com";
@@ -65,7 +64,7 @@ SignedLinks AskForLinks(const SignedLinkRequest& request);
 // The pieces, for the tests.
 struct SignAnswer {
     std::optional<std::int64_t> errorNumber;
-    std::string sign;       // only letters, digits and "-._~+/=%": it goes into an address as it is
+    std::string sign;       // printable ASCII without blanks, at most 1 KiB; escaped where it goes into an address
     std::string timestamp;  // digits
 };
 SignAnswer ReadSignAnswer(std::string_view body);
@@ -83,5 +82,9 @@ PageRequest MakeLinkRequest(const SignedLinkRequest& request, const SignAnswer& 
 // set, -9 and 116 a share gone, -20 a captcha, 110 a banned address, 8001 and
 // 9013 a restricted account, 118 no permission, anything else a site error.
 SiteVerdict VerdictOfLinkError(std::int64_t errorNumber);
+
+// An errno or error code as the site writes it: a JSON integer that fits 64
+// bits, or a string of one ("-6"); nothing for anything else.
+std::optional<std::int64_t> WholeNumberOf(const nlohmann::json& value);
 
 }  // namespace kestrane

@@ -89,11 +89,29 @@ std::string WithShareKey(std::string_view cookie, const std::string& key) {
     return out + "BDCLND=" + key;
 }
 
+// The value of the cookie `name` in a Cookie header value; empty when absent.
+std::string CookieIn(std::string_view cookie, std::string_view name) {
+    while (!cookie.empty()) {
+        const std::size_t end = std::min(cookie.find(';'), cookie.size());
+        std::string_view pair = cookie.substr(0, end);
+        cookie.remove_prefix(std::min(end + 1, cookie.size()));
+        while (pair.starts_with(' ')) pair.remove_prefix(1);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+            return std::string(pair.substr(name.size() + 1));
+        }
+    }
+    return {};
+}
+
 class SiteVisit {
 public:
-    explicit SiteVisit(TodaysShare& out) : m_out(out) {}
+    SiteVisit(TodaysShare& out, const CookiesFor& cookiesFor) : m_out(out), m_cookiesFor(cookiesFor) {}
 
-    Reading Ask(const PageRequest& request) {
+    // Each request carries the user's cookies for its own address, and the
+    // share's key once the code's check gave one.
+    Reading Ask(PageRequest request) {
+        if (m_cookiesFor) request.cookie = m_cookiesFor(request.url.View());
+        if (!m_out.shareKey.empty()) request.cookie = WithShareKey(request.cookie, m_out.shareKey);
         PageFetchResult answer = ThisThreadsPageFetcher().Fetch(request);
         m_out.fetch = std::move(answer.outcome);
         return ReadAnswer(answer.body.Str(), m_out.fetch);
@@ -106,8 +124,10 @@ public:
             if (const auto entry = LocateShare(m_out.fetch.finalUrl)) share.surl = entry->surl;
         }
         if (share.surl.empty()) return {.verdict = SiteVerdict::kCodeRequired};
-        PageFetchResult check = ThisThreadsPageFetcher().Fetch(
-            MakeCodeCheckRequest(share, request.code, request.address, request.clientAgent, std::chrono::system_clock::now()));
+        PageRequest checkRequest =
+            MakeCodeCheckRequest(share, request.code, request.address, request.clientAgent, std::chrono::system_clock::now());
+        if (m_cookiesFor) checkRequest.cookie = m_cookiesFor(checkRequest.url.View());
+        PageFetchResult check = ThisThreadsPageFetcher().Fetch(checkRequest);
         m_out.fetch = std::move(check.outcome);
         if (m_out.fetch.httpStatus == kTooManyRequests) return {.verdict = SiteVerdict::kRateLimited};
         // An error status is told as the page's would be; any other answer,
@@ -117,7 +137,6 @@ public:
         }
         const CodeCheckAnswer answer = ReadCodeCheckAnswer(check.body.Str());
         if (answer.randsk.empty()) return {.verdict = VerdictOfCodeCheck(answer.errorNumber)};
-        asClient.cookie = WithShareKey(asClient.cookie, answer.randsk);
         m_out.shareKey = answer.randsk;
         Reading reading = Ask(asClient);
         // Sent to the code page again with the key: the site did not take the code.
@@ -127,6 +146,7 @@ public:
 
 private:
     TodaysShare& m_out;
+    const CookiesFor& m_cookiesFor;
 };
 
 }  // namespace
@@ -139,11 +159,10 @@ TodaysShare ReadTodaysShare(const TodaysShareRequest& request, std::optional<Fir
         out.fetch.failure = PageFetchFailure::kNotHttpUrl;
         return out;
     }
-    SiteVisit visit(out);
+    SiteVisit visit(out, request.cookiesFor);
     PageRequest asClient;
     asClient.url = Text(request.address);
     asClient.userAgent = request.clientAgent;
-    asClient.cookie = request.signInCookie;
     Reading reading;
     if (first) {
         out.fetch = first->fetch;
@@ -156,6 +175,9 @@ TodaysShare ReadTodaysShare(const TodaysShareRequest& request, std::optional<Fir
     out.verdict = reading.verdict;
     out.data = std::move(reading.data);
     out.title = std::move(reading.title);
+    // A share the user's own cookies opened without the check: the key the
+    // browser kept is the one the link request needs.
+    if (out.shareKey.empty() && request.cookiesFor) out.shareKey = CookieIn(request.cookiesFor(request.address), "BDCLND");
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "net/page_fetch.h"
+#include "site/cookie_jar.h"
 #include "site/share_data.h"
 #include "site/site_verdict.h"
 
@@ -25,9 +26,8 @@ struct TodaysShareRequest {
     std::string address{};  // the share address, http or https, UTF-8
     std::string code{};     // an extraction code (IsExtractionCode), or empty
     std::string clientAgent = kSiteClientAgent;
-    // The user's own cookies for the share address (a Cookie header value),
-    // sent with every request to the share's origin; empty: none.
-    std::string signInCookie{};
+    // The user's own cookies, each request's own; none: no cookies.
+    CookiesFor cookiesFor{};
 };
 
 // The page the share-page parse already fetched, as it came.
@@ -42,7 +42,8 @@ struct TodaysShare {
     std::string title;              // for kUnknownPage: the page's title, or empty
     PageFetchOutcome fetch;         // of the last request made (or of the first page)
     // The key the extraction code's check gave (the cookie BDCLND's value, as
-    // the site sent it); empty when the share was opened without one.
+    // the site sent it), else the BDCLND the user's own cookies hold; empty
+    // when the share was opened without one.
     std::string shareKey;
 };
 

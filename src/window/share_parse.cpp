@@ -67,9 +67,12 @@ void KeepLinks(LinkedFile& file, ShareParse& parse) {
 void ShowSignedInLinks(const TodaysShare& share, const ShareParseRequest& request, const std::string& address,
                        WindowSurface& window, ShareParse& parse) {
     using enum Control;
-    SignedInLinks links =
-        LinkSignedIn(share, {.address = address, .cookies = request.cookies, .downloadAgent = request.downloadAgent});
+    SignedInLinks links = LinkSignedIn(share, {.address = address,
+                                               .cookies = request.cookies,
+                                               .downloadAgent = request.downloadAgent,
+                                               .maxFiles = request.linkedFiles});
     parse.skippedFolders = std::move(links.skippedFolders);
+    parse.filesNotAskedFor = links.filesNotAskedFor;
     if (links.files.empty()) return;  // folders only: the share's own reason stands
     parse.files.clear();
     LinkedFile& first = links.files.front();
@@ -137,16 +140,14 @@ ShareParse ParseShareOnWindow(WindowSurface& window, const ShareParseRequest& re
     std::optional<FirstPage> first;
     if (request.given == pasted.address) first.emplace(FirstPage{resolved->page.View(), resolved->fetch});
     const bool signedIn = request.cookies != nullptr && !request.cookies->Empty();
-    std::string signInCookie;
+    CookiesFor cookies;
     if (signedIn) {
-        if (const auto location = LocateShare(pasted.address)) {
-            signInCookie = request.cookies->HeaderFor(pasted.address, location->host);
-        }
+        if (const auto location = LocateShare(pasted.address)) cookies = SignInCookiesFor(*request.cookies, location->host);
     }
     const TodaysShare share = ReadTodaysShare({.address = pasted.address,
                                                .code = ExtractionCodeFor(request),
                                                .clientAgent = request.clientAgent,
-                                               .signInCookie = signInCookie},
+                                               .cookiesFor = cookies},
                                               first);
     parse.noLink = ExplainNoLink(share);
     if (parse.noLink->cause == NoLinkCause::kUnknownPage && first && LooksLikeTheOldPage(resolved->page, parse)) {

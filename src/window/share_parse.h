@@ -6,6 +6,7 @@
 // share read from today's site. The result is one value that the window and
 // kestrane-cli both show.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ struct ShareParseRequest {
     const CookieJar* cookies = nullptr;
     // The agent of each request along a direct link's redirects.
     std::string downloadAgent = kDownloadAgent;
+    // How many of a share's files get their links: the window shows one.
+    std::size_t linkedFiles = 1;
 };
 
 // One top-level entry of a share, as today's site lists it.
@@ -58,6 +61,8 @@ struct ShareParse {
     std::vector<ShareParse> moreFiles;
     // The names of the share's top-level folders, which a signed-in parse passes over.
     std::vector<std::string> skippedFolders;
+    // Files of a signed-in parse past ShareParseRequest::linkedFiles, not asked for.
+    std::size_t filesNotAskedFor = 0;
 };
 
 // Presses 解析 on `window`, whose share box holds `request.given` in GBK: the

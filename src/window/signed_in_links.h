@@ -5,6 +5,7 @@
 // link of each top-level file, asked for with the user's cookies a hundred
 // files at a time, and the two mirror addresses each link redirects to.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +17,15 @@
 
 namespace kestrane {
 
+// The most files of one share whose links a parse asks for; the window asks
+// for the one it shows.
+inline constexpr std::size_t kMaxLinkedFilesPerShare = 1000;
+
 struct SignedInRequest {
     std::string address{};  // the share address, http or https, UTF-8
     const CookieJar* cookies = nullptr;
     std::string downloadAgent{};  // the agent of each hop along a link
+    std::size_t maxFiles = kMaxLinkedFilesPerShare;
 };
 
 struct LinkedFile {
@@ -32,7 +38,19 @@ struct LinkedFile {
 struct SignedInLinks {
     std::vector<LinkedFile> files;            // every top-level file, in the share's order
     std::vector<std::string> skippedFolders;  // the names of top-level folders, which have no link
+    std::size_t filesNotAskedFor = 0;         // files past SignedInRequest::maxFiles
 };
+
+// Where the user's one-line Cookie header goes, for a share on `shareHost`:
+// the share's own site when that is the share site's (IsTheSitesOwnHost) or
+// an address of this machine or the local network (a mirror of one's own, a
+// test); no host at all for a share on any other public name, which could be
+// a look-alike of the site collecting sign-ins.
+std::string HeaderLineShareHost(const std::string& shareHost);
+
+// The user's cookies for each request of a parse of a share on `shareHost`.
+// `cookies` must outlive the result.
+CookiesFor SignInCookiesFor(const CookieJar& cookies, const std::string& shareHost);
 
 // The links of the files of `share` (read, with data). Every request runs
 // under the current NetworkPolicy; the cookies go only to the hosts they
