@@ -17,7 +17,7 @@ if [ ${#flavours[@]} -eq 0 ]; then flavours=(asan release); fi
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 cpu=${KESTRANE_LOAD_CPU:-$(taskset -pc $$ | sed -e 's/.*: *//' -e 's/[-,].*//')}
-watchers='^(CliAria2Test|CliTodaysSiteTest|ReadTodaysShareTest|WindowOnX11|HttpRequestTlsTest|CliBatchTest|OrderedBatchTest|CliTest|WindowProgram|HostileServersTest|FetchPageBytesTest\.ThreadsFetchAtTheSameTime)'
+watchers='^(CliAria2Test|CliSignedInTest|CliSignedInPublicShareTest|CliTodaysSiteTest|ReadTodaysShareTest|WindowOnX11|HttpRequestTlsTest|CliBatchTest|OrderedBatchTest|CliTest|WindowProgram|HostileServersTest|FetchPageBytesTest\.ThreadsFetchAtTheSameTime)'
 
 busy=""
 trap '[ -z "$busy" ] || kill "$busy" 2>/dev/null || true' EXIT
