@@ -29,19 +29,8 @@ pids+=($!)
 await_window $! "the window did not appear"
 wid=$(cat "$work/wid")
 
-xdotool windowfocus --sync "$wid"
-xdotool type --delay 5 "$share"
-# 解析 at (296, 7), 64 x 24; download address 1 at (88, 191), 272 x 24.
-xdotool mousemove --window "$wid" 328 19 click 1
-copied() {
-  xdotool mousemove --window "$wid" 224 203 click 1
-  sleep 0.2
-  case "$(xclip -o -selection clipboard 2>/dev/null)" in
-    "$origin/file/"*) return 0 ;;
-    *) return 1 ;;
-  esac
-}
-TRIES=150 await copied || fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)', not a direct link of $origin"
+is_direct_link() { case "$1" in "$origin/file/"*) return 0 ;; *) return 1 ;; esac; }
+copied=$(parse_and_copy_address1 "$wid" "$share" is_direct_link)
 # The window said nothing about the file: it is the user's alone.
 if grep -q "cookies.txt" "$work/window.log"; then fail "the window complained of its cookies file: $(cat "$work/window.log")"; fi
-echo "window_signed_in_x11_test: the clipboard holds $(xclip -o -selection clipboard)"
+echo "window_signed_in_x11_test: the clipboard holds $copied"

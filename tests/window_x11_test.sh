@@ -23,17 +23,6 @@ pids+=($!)
 await_window $! "the window did not appear"
 wid=$(cat "$work/wid")
 
-# No window manager runs here to give the window the input focus; ask X.
-xdotool windowfocus --sync "$wid"
-xdotool type --delay 5 "$share"
-# 解析 at (296, 7), 64 x 24; download address 1 at (88, 191), 272 x 24.
-xdotool mousemove --window "$wid" 328 19 click 1
-# Presses given during the parse wait until it has ended; a press copies
-# whatever the box holds by then, so press until the address is there.
-copied() {
-  xdotool mousemove --window "$wid" 224 203 click 1
-  sleep 0.2
-  [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$want" ]
-}
-TRIES=150 await copied || fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)', not '$want'"
-echo "window_x11_test: the clipboard holds $want"
+is_address1() { [ "$1" = "$want" ]; }
+copied=$(parse_and_copy_address1 "$wid" "$share" is_address1)
+echo "window_x11_test: the clipboard holds $copied"

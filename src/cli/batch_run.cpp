@@ -118,10 +118,17 @@ std::size_t BatchRun::HeldBytes(const Entry& entry) {
 
 ParseResult BatchRun::ParseOrStop(MemoryWindow& window, const Entry& entry) {
     const std::optional<std::string> host = UrlHost(entry.pasted.address);
-    const std::string site = host ? SiteOf(*host) : std::string();
+    // The share's site, found only once a site is stopped or stops: the
+    // Public Suffix List is not loaded for a run the site never limits.
+    std::optional<std::string> siteOfShare;
+    const auto site = [&]() -> const std::string& {
+        if (!siteOfShare) siteOfShare = host ? SiteOf(*host) : std::string();
+        return *siteOfShare;
+    };
     const auto stoppedBy = [&]() -> std::optional<ParseResult> {
+        if (!m_pace.AnyStopped()) return std::nullopt;
         std::lock_guard lock(m_stopMutex);
-        const auto it = m_stopReasons.find(site);
+        const auto it = m_stopReasons.find(site());
         if (it == m_stopReasons.end()) return std::nullopt;
         return it->second;
     };
@@ -157,10 +164,10 @@ ParseResult BatchRun::ParseOrStop(MemoryWindow& window, const Entry& entry) {
     for (const ParseResult& more : r.moreFiles) {
         if (stopper == nullptr && stops(more)) stopper = &more;
     }
-    if (stopper != nullptr && !site.empty()) {
+    if (stopper != nullptr && !site().empty()) {
         std::lock_guard lock(m_stopMutex);
-        m_stopReasons.emplace(site, *stopper);
-        m_pace.Stop(site);
+        m_stopReasons.emplace(site(), *stopper);
+        m_pace.Stop(site());
     } else if (const auto other = stoppedBy()) {
         // Another worker stopped the site while this parse ran: a file whose
         // request was not sent for that is told so, with that reason; what

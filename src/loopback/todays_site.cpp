@@ -302,17 +302,17 @@ ByteRange RangeAsked(std::string_view header, std::uint64_t size) {
     };
     header = TrimAsciiBlanks(header);
     if (!StartsWithIgnoringAsciiCase(header, "bytes=")) return {};
-    const std::string_view spec = TrimAsciiBlanks(header.substr(6));
-    const std::size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
-    const auto from = number(spec.substr(0, dash));
-    const auto to = number(spec.substr(dash + 1));
+    const std::string_view asked = TrimAsciiBlanks(header.substr(6));
+    const std::size_t dash = asked.find('-');
+    if (dash == std::string_view::npos || asked.find(',') != std::string_view::npos) return {};
+    const auto from = number(asked.substr(0, dash));
+    const auto to = number(asked.substr(dash + 1));
     if (!from) {  // "-n": the last n bytes
         if (dash != 0 || !to) return {};
         if (*to == 0 || size == 0) return {ByteRange::Kind::kUnsatisfiable};
         return {ByteRange::Kind::kPart, size - std::min(*to, size), size - 1};
     }
-    if (dash + 1 < spec.size() && (!to || *to < *from)) return {};
+    if (dash + 1 < asked.size() && (!to || *to < *from)) return {};
     if (*from >= size) return {ByteRange::Kind::kUnsatisfiable};
     return {ByteRange::Kind::kPart, *from, to ? std::min(*to, size - 1) : size - 1};
 }

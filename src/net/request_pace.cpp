@@ -40,6 +40,7 @@ void RequestPace::Stop(const std::string& site) {
     {
         std::lock_guard lock(m_mutex);
         m_stopped.insert(site);
+        m_anyStopped.store(true, std::memory_order_release);
     }
     m_stopChanged.notify_all();
 }
@@ -57,7 +58,8 @@ RequestPaceScope::~RequestPaceScope() { t_scope = m_outer; }
 
 bool TakeRequestTurn(const std::string& host) {
     RequestPaceScope* scope = t_scope;
-    return scope == nullptr || scope->m_pace.Take(SiteOf(host), scope->m_paced);
+    if (scope == nullptr || (!scope->m_paced && !scope->m_pace.AnyStopped())) return true;
+    return scope->m_pace.Take(SiteOf(host), scope->m_paced);
 }
 
 }  // namespace kestrane

@@ -7,6 +7,7 @@
 // banned this address. Sites that ban accounts for going too fast are asked
 // politely.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -30,12 +31,15 @@ public:
     // No further request to `site` goes in this run.
     void Stop(const std::string& site);
     bool IsStopped(const std::string& site) const;
+    // True once any site is stopped.
+    bool AnyStopped() const { return m_anyStopped.load(std::memory_order_acquire); }
 private:
     const std::chrono::steady_clock::duration m_interval;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopChanged;
     std::map<std::string, std::chrono::steady_clock::time_point> m_nextTurn;
     std::set<std::string> m_stopped;
+    std::atomic<bool> m_anyStopped{false};
 };
 
 // Makes `pace` the one every page fetch on this thread takes its turns from,
@@ -60,8 +64,9 @@ private:
 inline constexpr const char* kNotAskedWords = "not sent: this run asks that site nothing more";
 
 // Takes a turn for a request to `host` from this thread's RequestPace, for
-// the host's site (SiteOf); true at once when there is none. False when the
-// site is stopped.
+// the host's site (SiteOf); true at once when there is none, or when this
+// thread's requests are not paced and no site is stopped (the host's site is
+// then not looked up). False when the site is stopped.
 bool TakeRequestTurn(const std::string& host);
 
 }  // namespace kestrane

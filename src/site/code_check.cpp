@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "site/answer_object.h"
 
 namespace kestrane {
 
@@ -42,21 +42,16 @@ PageRequest MakeCodeCheckRequest(const ShareLocation& share, std::string_view co
 
 CodeCheckAnswer ReadCodeCheckAnswer(std::string_view body) {
     CodeCheckAnswer answer;
-    if (body.size() > kMaxAnswerBytes) return answer;
-    try {
-        const nlohmann::json object = nlohmann::json::parse(body, nullptr, false);
-        if (!object.is_object()) return answer;
-        if (const auto it = object.find("errno"); it != object.end() && it->is_number_integer()) {
-            answer.errorNumber = it->get<std::int64_t>();
-        }
-        const auto randsk = object.find("randsk");
-        if (answer.errorNumber != 0 || randsk == object.end() || !randsk->is_string()) return answer;
-        const std::string& key = randsk->get_ref<const std::string&>();
-        if (!key.empty() && key.size() <= kMaxRandskBytes && std::all_of(key.begin(), key.end(), IsCookieOctet)) {
-            answer.randsk = key;
-        }
-    } catch (const std::exception&) {
-        // A deep or huge answer that nlohmann gives up on is no answer.
+    const std::optional<nlohmann::json> object = ReadAnswerObject(body, kMaxAnswerBytes);
+    if (!object) return answer;
+    if (const auto it = object->find("errno"); it != object->end() && it->is_number_integer()) {
+        answer.errorNumber = it->get<std::int64_t>();
+    }
+    const auto randsk = object->find("randsk");
+    if (answer.errorNumber != 0 || randsk == object->end() || !randsk->is_string()) return answer;
+    const std::string& key = randsk->get_ref<const std::string&>();
+    if (!key.empty() && key.size() <= kMaxRandskBytes && std::all_of(key.begin(), key.end(), IsCookieOctet)) {
+        answer.randsk = key;
     }
     return answer;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "site/download_hop.h"
 
-#include <nlohmann/json.hpp>
+#include "site/answer_object.h"
 
 namespace kestrane {
 
@@ -11,15 +11,10 @@ namespace {
 constexpr std::size_t kMaxHopBodyBytes = 16u << 10;
 
 std::optional<std::int64_t> ErrorCodeOf(std::string_view body) {
-    try {
-        const nlohmann::json object = nlohmann::json::parse(body, nullptr, false);
-        if (!object.is_object()) return std::nullopt;
-        const auto it = object.find("error_code");
-        if (it != object.end()) return WholeNumberOf(*it);
-    } catch (const std::exception&) {
-        // No JSON that can be read: no error code.
-    }
-    return std::nullopt;
+    const std::optional<nlohmann::json> object = ReadAnswerObject(body, kMaxHopBodyBytes);
+    if (!object) return std::nullopt;
+    const auto it = object->find("error_code");
+    return it != object->end() ? WholeNumberOf(*it) : std::nullopt;
 }
 
 }  // namespace

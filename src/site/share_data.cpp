@@ -34,21 +34,13 @@ const Json* Member(const Json& object, std::string_view key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-bool AllDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (const char c : s) {
-        if (!IsAsciiDigit(c)) return false;
-    }
-    return true;
-}
-
 // An id or a time: the digits of a JSON number that parsed as a whole
 // unsigned one, or of a string of digits. A fraction, an exponent or a sign
 // make no id: a double has lost the low digits of an id past 2^53 already.
 std::string DigitsText(const Json* value) {
     if (value == nullptr) return {};
     if (value->is_number_unsigned()) return std::to_string(value->get<std::uint64_t>());
-    if (value->is_string() && AllDigits(value->get_ref<const std::string&>())) return value->get<std::string>();
+    if (value->is_string() && IsAsciiDigits(value->get_ref<const std::string&>())) return value->get<std::string>();
     return {};
 }
 

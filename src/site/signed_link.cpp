@@ -2,13 +2,12 @@
 #include "site/signed_link.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "net/curl_session.h"
 #include "net/curl_string.h"
+#include "site/answer_object.h"
 #include "site/share_data.h"
 #include "text/ascii.h"
 
@@ -64,8 +63,6 @@ bool IsPrintableAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
-bool AllDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsAsciiDigit); }
-
 // A direct link Kestrane may show and ask for: http or https, nothing that
 // would break a line or a header, of a sane length.
 bool IsUsableLink(std::string_view link) {
@@ -78,25 +75,6 @@ bool IsUsableLink(std::string_view link) {
            !UrlPart(parsed.get(), CURLUPART_HOST).value_or("").empty();
 }
 
-}  // namespace
-
-std::optional<std::int64_t> WholeNumberOf(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const std::uint64_t n = value.get<std::uint64_t>();
-        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(n);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_string()) {
-        const std::string& s = value.get_ref<const std::string&>();
-        std::int64_t n = 0;
-        const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (!s.empty() && error == std::errc() && end == s.data() + s.size()) return n;
-    }
-    return std::nullopt;
-}
-
-namespace {
 
 std::optional<std::int64_t> ErrorNumberOf(const nlohmann::json& object) {
     const auto it = object.find("errno");
@@ -135,27 +113,22 @@ SiteVerdict VerdictOfLinkError(std::int64_t errorNumber) {
 
 SignAnswer ReadSignAnswer(std::string_view body) {
     SignAnswer answer;
-    if (body.size() > kMaxSignAnswerBytes) return answer;
-    try {
-        const nlohmann::json object = nlohmann::json::parse(body, nullptr, false);
-        if (!object.is_object()) return answer;
-        answer.errorNumber = ErrorNumberOf(object);
-        const auto data = object.find("data");
-        if (answer.errorNumber != 0 || data == object.end() || !data->is_object()) return answer;
-        const auto sign = data->find("sign");
-        const auto timestamp = data->find("timestamp");
-        if (sign == data->end() || !sign->is_string() || timestamp == data->end()) return answer;
-        std::string time = timestamp->is_number_unsigned() ? std::to_string(timestamp->get<std::uint64_t>())
-                           : timestamp->is_string()        ? timestamp->get<std::string>()
-                                                           : std::string();
-        const std::string& text = sign->get_ref<const std::string&>();
-        if (text.empty() || text.size() > kMaxSignBytes || !IsPrintableAscii(text)) return answer;
-        if (!AllDigits(time) || time.size() > kMaxTimestampDigits) return answer;
-        answer.sign = text;
-        answer.timestamp = std::move(time);
-    } catch (const std::exception&) {
-        // An answer nlohmann gives up on is no answer.
-    }
+    const std::optional<nlohmann::json> object = ReadAnswerObject(body, kMaxSignAnswerBytes);
+    if (!object) return answer;
+    answer.errorNumber = ErrorNumberOf(*object);
+    const auto data = object->find("data");
+    if (answer.errorNumber != 0 || data == object->end() || !data->is_object()) return answer;
+    const auto sign = data->find("sign");
+    const auto timestamp = data->find("timestamp");
+    if (sign == data->end() || !sign->is_string() || timestamp == data->end()) return answer;
+    std::string time = timestamp->is_number_unsigned() ? std::to_string(timestamp->get<std::uint64_t>())
+                       : timestamp->is_string()        ? timestamp->get<std::string>()
+                                                       : std::string();
+    const std::string& text = sign->get_ref<const std::string&>();
+    if (text.empty() || text.size() > kMaxSignBytes || !IsPrintableAscii(text)) return answer;
+    if (!IsAsciiDigits(time) || time.size() > kMaxTimestampDigits) return answer;
+    answer.sign = text;
+    answer.timestamp = std::move(time);
     return answer;
 }
 
@@ -218,9 +191,9 @@ SignedLinks AskForLinks(const SignedLinkRequest& request) {
         out.errorNumber = errorNumber;
         return out;
     };
-    const bool wellFormed = AllDigits(request.shareId) && AllDigits(request.uk) && !request.fsIds.empty() &&
+    const bool wellFormed = IsAsciiDigits(request.shareId) && IsAsciiDigits(request.uk) && !request.fsIds.empty() &&
                             request.fsIds.size() <= kMaxFilesPerLinkCall &&
-                            std::all_of(request.fsIds.begin(), request.fsIds.end(), AllDigits);
+                            std::all_of(request.fsIds.begin(), request.fsIds.end(), IsAsciiDigits);
     if (!wellFormed || request.share.surl.empty()) return fail(SiteVerdict::kSiteError);
     PageFetcher& fetcher = ThisThreadsPageFetcher();
     // A sign lasts minutes: one that has run out by the time it is used is

@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "net/page_fetch.h"
 #include "site/cookie_jar.h"
 #include "site/share_location.h"
@@ -82,9 +80,5 @@ PageRequest MakeLinkRequest(const SignedLinkRequest& request, const SignAnswer& 
 // set, -9 and 116 a share gone, -20 a captcha, 110 a banned address, 8001 and
 // 9013 a restricted account, 118 no permission, anything else a site error.
 SiteVerdict VerdictOfLinkError(std::int64_t errorNumber);
-
-// An errno or error code as the site writes it: a JSON integer that fits 64
-// bits, or a string of one ("-6"); nothing for anything else.
-std::optional<std::int64_t> WholeNumberOf(const nlohmann::json& value);
 
 }  // namespace kestrane

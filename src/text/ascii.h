@@ -37,6 +37,15 @@ constexpr int HexDigitValue(char c) {
 // '0' to '9', 'a' to 'f', 'A' to 'F'.
 constexpr bool IsAsciiHexDigit(char c) { return HexDigitValue(c) >= 0; }
 
+// True when `s` is one or more '0' to '9' and nothing else.
+constexpr bool IsAsciiDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s) {
+        if (!IsAsciiDigit(c)) return false;
+    }
+    return true;
+}
+
 // Space or tab: the blanks inside a line.
 constexpr bool IsAsciiBlank(char c) { return c == ' ' || c == '\t'; }
 

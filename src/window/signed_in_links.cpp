@@ -18,8 +18,6 @@ namespace kestrane {
 
 namespace {
 
-bool AllDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsAsciiDigit); }
-
 // Fills a file's mirrors from its link's redirects, and says why the link is
 // no usable one when a file server refuses it or it leads to none.
 void FollowLink(LinkedFile& file, const CookiesFor& cookies, const std::string& agent) {
@@ -89,7 +87,7 @@ SignedInLinks LinkSignedIn(const TodaysShare& share, const SignedInRequest& requ
     // A file the page gives no id for cannot be asked for; the others can.
     std::vector<LinkedFile*> asked;
     for (LinkedFile& file : out.files) {
-        if (AllDigits(file.entry.fsId)) {
+        if (IsAsciiDigits(file.entry.fsId)) {
             asked.push_back(&file);
         } else {
             file.noLink = ExplainNoLink(SiteVerdict::kSiteError, std::nullopt, share.fetch);

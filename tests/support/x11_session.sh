@@ -69,6 +69,28 @@ await_window() {
   fail "$message"
 }
 
+# In the window WID: types SHARE (the keyboard focus starts in the share
+# box), presses 解析, then presses download address 1 until the X clipboard
+# holds what the function ACCEPT takes (it gets the clipboard's text), and
+# prints that text; fails when it never does. Presses given during the parse
+# wait until it has ended, and a press copies whatever the box holds by then,
+# so the press is repeated.
+parse_and_copy_address1() {
+  local wid=$1 share=$2 accept=$3
+  # No window manager runs here to give the window the input focus; ask X.
+  xdotool windowfocus --sync "$wid"
+  xdotool type --delay 5 "$share"
+  # 解析 at (296, 7), 64 x 24; download address 1 at (88, 191), 272 x 24.
+  xdotool mousemove --window "$wid" 328 19 click 1
+  copied() {
+    xdotool mousemove --window "$wid" 224 203 click 1
+    sleep 0.2
+    "$accept" "$(xclip -o -selection clipboard 2>/dev/null)"
+  }
+  TRIES=150 await copied || fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
+  xclip -o -selection clipboard
+}
+
 # The window goes to this X server, at the scale a test asks for, if any.
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR
